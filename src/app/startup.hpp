@@ -1,0 +1,44 @@
+#pragma once
+// The program's entry sequence: assemble the host builder, build the application context on its
+// own thread, hand both to the host and let its event loop own the process.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/context.hpp"
+#include "host/plugin.hpp"
+
+namespace ordavin::app {
+
+inline constexpr std::size_t kContextThreadStack = 8u * 1024u * 1024u;
+inline constexpr const char* kContextThreadName = "gen-app-context";
+
+// The host's assembly object. Creating it draws the run's invoke key.
+struct HostBuilder {
+  std::string invoke_key;
+  std::vector<std::unique_ptr<host::Plugin>> plugins;
+
+  static Result<HostBuilder> create();
+  void add_plugin(std::unique_ptr<host::Plugin> plugin) { plugins.push_back(std::move(plugin)); }
+};
+
+// What the platform and tests plug into start-up.
+struct Startup {
+  // Builds the application context; runs on the context thread.
+  std::function<Context()> build_context = app::build_context;
+  // Creates the external-open plugin.
+  std::function<std::unique_ptr<host::Plugin>()> make_shell_plugin;
+  // The run step: builds the application (built-in groups, then every plugin's setup) and runs
+  // the event loop. Returns when the loop has stopped after the last window closed, or with the
+  // host's error when the build failed.
+  std::function<Status(HostBuilder, Context)> run_host;
+  // Stack reservation of the context thread (a seam for the failure path).
+  std::size_t context_stack = kContextThreadStack;
+};
+
+// Runs start-up and returns the process exit status: 0 after a normal end, 101 after a fatal
+// error (whose report is on standard error by then).
+int run(Startup startup);
+
+}  // namespace ordavin::app
