@@ -26,6 +26,24 @@ Result<std::wstring> to_shell_text(const std::string& utf8) {
   return to_utf16(utf8);
 }
 
+// The system error a ShellExecute result code (SE_ERR_*, 32 or below) stands for.
+DWORD from_shell_code(INT_PTR code) {
+  switch (code) {
+    case SE_ERR_FNF: return ERROR_FILE_NOT_FOUND;
+    case SE_ERR_PNF: return ERROR_PATH_NOT_FOUND;
+    case SE_ERR_ACCESSDENIED: return ERROR_ACCESS_DENIED;
+    case SE_ERR_OOM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SE_ERR_SHARE: return ERROR_SHARING_VIOLATION;
+    case SE_ERR_ASSOCINCOMPLETE:
+    case SE_ERR_NOASSOC: return ERROR_NO_ASSOCIATION;
+    case SE_ERR_DDETIMEOUT:
+    case SE_ERR_DDEFAIL:
+    case SE_ERR_DDEBUSY: return ERROR_DDE_FAIL;
+    case SE_ERR_DLLNOTFOUND: return ERROR_DLL_NOT_FOUND;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
+
 Status shell_execute(const wchar_t* verb, const std::wstring& file, const wchar_t* parameters, const wchar_t* klass) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
@@ -37,8 +55,13 @@ Status shell_execute(const wchar_t* verb, const std::wstring& file, const wchar_
   info.lpDirectory = nullptr;
   info.nShow = SW_SHOWNORMAL;
   info.lpClass = klass;  // not consulted without SEE_MASK_CLASSNAME, set for the record
-  if (!ShellExecuteExW(&info)) return Error{last_error_text()};
-  return {};
+  if (ShellExecuteExW(&info)) return {};
+  DWORD error = GetLastError();
+  // Without SEE_MASK_FLAG_NO_UI the shell tells the user about the failure itself, and the
+  // message box can leave the thread's last error at 0 (wine does). The shell's own code, left
+  // in hInstApp, still says what went wrong; never report a failure as "success".
+  if (error == ERROR_SUCCESS) error = from_shell_code(reinterpret_cast<INT_PTR>(info.hInstApp));
+  return Error{system_error_text(error)};
 }
 
 // Following links: a link to a directory counts as a directory. Any failure (no such file, not a
