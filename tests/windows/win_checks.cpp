@@ -268,6 +268,7 @@ void check_main_window() {
   check(IsWindowVisible(hwnd) != 0, "the window is shown");
 
   SIZE client = client_size(hwnd);
+  std::printf("# client area %s\n", size_text(client).c_str());
   check(client.cx == physical(1280) && client.cy == physical(860),
         "the client area is 1280 x 860 logical pixels at the monitor's scale", size_text(client));
 
@@ -299,6 +300,7 @@ void check_main_window() {
   // Sizing below the minimum is held at 420 x 600 logical pixels, and the web view host follows.
   SetWindowPos(hwnd, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   SIZE smallest = client_size(hwnd);
+  std::printf("# smallest client area %s\n", size_text(smallest).c_str());
   check(smallest.cx == physical(420) && smallest.cy == physical(600),
         "the window cannot be made smaller than 420 x 600 logical pixels", size_text(smallest));
   SIZE host = client_size(window.webview_host());
@@ -319,9 +321,45 @@ void check_main_window() {
 
 }  // namespace
 
-int wmain() {
-  check_startup_services();
-  check_shell_handoff();
+// Prints the title and the controls of the first visible task dialog titled "Error" of another
+// process, one "class: text" line each, for the runtime-missing dialog check.
+int read_dialog() {
+  HWND dialog = nullptr;
+  for (int waited = 0; waited < 200 && dialog == nullptr; ++waited) {
+    dialog = FindWindowW(L"#32770", L"Error");
+    if (dialog == nullptr) Sleep(50);
+  }
+  if (dialog == nullptr) {
+    std::printf("no dialog\n");
+    return 1;
+  }
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM) -> BOOL {
+        wchar_t cls[64]{};
+        GetClassNameW(child, cls, 64);
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(child)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(GetWindowTextW(child, text.data(), static_cast<int>(text.size()))));
+        std::string line = to_utf8(cls) + ": " + to_utf8(text);
+        for (char& c : line) {
+          if (c == '\n') c = '|';
+        }
+        std::printf("%s\n", line.c_str());
+        return TRUE;
+      },
+      0);
+  std::fflush(stdout);
+  return 0;
+}
+
+int wmain(int argc, wchar_t** argv) {
+  std::wstring mode = argc > 1 ? argv[1] : L"";
+  if (mode == L"--read-dialog") return read_dialog();
+  // --window-only: just the window checks, for a second run at another display scale.
+  if (mode != L"--window-only") {
+    check_startup_services();
+    check_shell_handoff();
+  }
   check_main_window();
   std::printf("%d passed, %d failed\n", g_passed, g_failed);
   return g_failed == 0 ? 0 : 1;
