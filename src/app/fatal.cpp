@@ -6,11 +6,6 @@ namespace ordavin::app {
 namespace {
 thread_local std::string t_report_name = "<unnamed>";
 
-// "…/src/app/startup.cpp" -> "src/app/startup.cpp": the location inside the program's source.
-std::string_view source_path(std::string_view file) {
-  std::size_t at = file.rfind("/src/");
-  return at == std::string_view::npos ? file : file.substr(at + 1);
-}
 }  // namespace
 
 void set_thread_report_name(std::string name) { t_report_name = std::move(name); }
@@ -20,7 +15,7 @@ std::string fatal_report(std::string_view thread, std::string_view message, cons
   std::string report = "thread '";
   report += thread;
   report += "' hit a fatal error at ";
-  report += source_path(where.file_name());
+  report += where.file_name();  // relative to the tree: see -fmacro-prefix-map
   report += ':' + std::to_string(where.line()) + ':' + std::to_string(where.column()) + ":\n";
   report += message;
   report += '\n';
