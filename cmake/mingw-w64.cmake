@@ -13,6 +13,11 @@ set(CMAKE_C_COMPILER ${ORDAVIN_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ORDAVIN_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${ORDAVIN_MINGW_TRIPLE}-windres)
 
+# -O2 for release builds, as in the Linux build: at -O3 GCC 12 raises false -Wrestrict alarms
+# inside std::string, and warnings are errors here.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "C flags of release builds")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "C++ flags of release builds")
+
 if(DEFINED ENV{ORDAVIN_WINDOWS_PREFIX})
   set(ORDAVIN_WINDOWS_PREFIX "$ENV{ORDAVIN_WINDOWS_PREFIX}")
 else()

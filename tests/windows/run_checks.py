@@ -393,6 +393,9 @@ def main():
     out_dir = os.path.join(build, 'checks')
     os.makedirs(out_dir, exist_ok=True)
 
+    if not check(os.path.isfile(exe), 'the executable was built', exe):
+        print(f'{PASSED} passed, {FAILED} failed', flush=True)
+        return 1
     print('# the executable, read back', flush=True)
     check_executable(exe, os.path.join(source, 'resources', 'ordavin.exe.manifest'),
                      os.path.join(build, 'src', 'generated', 'icons'), args.version, os.path.join(source, 'tools'))
