@@ -1,5 +1,7 @@
 #include "host/win/host.hpp"
 
+#include "host/win/win32.hpp"
+
 #include <objbase.h>
 
 #include <deque>
@@ -113,13 +115,11 @@ class Host {
  public:
   Host(app::HostBuilder builder, app::Context context) : builder_(std::move(builder)), context_(std::move(context)) {}
 
-  // The built-in groups have no state to build on this platform yet; every plugin sets itself up
-  // from the manifest here, and the first failure stops start-up.
+  // Every plugin sets itself up from the manifest; the first failure stops start-up with the
+  // plugin's own error.
   Status build() {
     for (auto& plugin : builder_.plugins) {
-      if (Status set_up = plugin->setup(context_); !set_up) {
-        return Error{"plugin " + std::string(plugin->name()) + " failed to set up: " + set_up.message()};
-      }
+      if (Status set_up = plugin->setup(context_); !set_up) return set_up;
     }
     return {};
   }
