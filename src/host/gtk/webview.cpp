@@ -159,6 +159,7 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
 
   g_signal_connect(widget, "create", G_CALLBACK(on_create), this);
   g_signal_connect(widget, "close", G_CALLBACK(on_close), this);
+  g_signal_connect(widget, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(widget, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(widget, "context-menu", G_CALLBACK(on_context_menu), this);
@@ -228,6 +229,24 @@ std::shared_ptr<host::Window> GtkHostWebview::window() const { return window_.lo
 // New windows (window.open, new-window targets, middle and Ctrl clicks): handled, and nothing
 // opens anywhere.
 GtkWidget* GtkHostWebview::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+// A link activated with the middle button or with Ctrl, Shift or Super held asks for a new
+// window, like window.open: nothing opens, and the page stays where it is. Every other navigation
+// is allowed, wherever it goes; downloads take the browser's own course.
+gboolean GtkHostWebview::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                          gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return FALSE;
+  const guint new_window_modifiers = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_SUPER_MASK | GDK_META_MASK;
+  if (webkit_navigation_action_get_mouse_button(action) == 2 ||
+      (webkit_navigation_action_get_modifiers(action) & new_window_modifiers) != 0) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
 
 // The page asked to close: the web view goes, the window stays empty until the user closes it.
 void GtkHostWebview::on_close(WebKitWebView* view, gpointer) { gtk_widget_destroy(GTK_WIDGET(view)); }
