@@ -46,10 +46,11 @@ void finish_request(WebKitURISchemeRequest* request, const host::HttpResponse& a
   g_bytes_unref(bytes);
 }
 
+// The glue's own failure answers; readable by any page, since they carry nothing but the text.
 host::HttpResponse text_response(int status, const std::string& text) {
   host::HttpResponse response;
   response.status = status;
-  response.headers = {{"Content-Type", "text/plain"}};
+  response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}};
   response.body.assign(text.begin(), text.end());
   return response;
 }
