@@ -6,6 +6,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "access/origin.hpp"
 #include "bridge/names.hpp"
 #include "host/mime.hpp"
 #include "support/log.hpp"
@@ -29,7 +30,10 @@ std::string custom_scheme_origin(std::string_view scheme, bool use_https, Scheme
 }  // namespace
 
 std::string local_origin(bool use_https_scheme, SchemeForm form) {
-  return custom_scheme_origin(names::kLocalName, use_https_scheme, form);
+  // One spelling of the local origin, shared with the access check's classification.
+  access::OriginPolicy policy;
+  policy.form = form == SchemeForm::Windows ? access::OriginForm::Windows : access::OriginForm::Linux;
+  return access::local_origin_url(policy, use_https_scheme);
 }
 
 std::string local_origin_internal_prefix() { return std::string(names::kLocalName) + "://localhost"; }
