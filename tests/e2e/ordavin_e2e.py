@@ -384,12 +384,12 @@ class E2ETestCase(unittest.TestCase):
         return Run(result.returncode, result.stdout, result.stderr, time.monotonic() - started)
 
     def harness(self, url, eval_js=None, assets=None, label=None, timeout=None, test_commands=False,
-                profile=None, program='ORDAVIN_HARNESS'):
+                profile=None, program='ORDAVIN_HARNESS', env=None):
         """Runs the harness to its end and returns the Run. eval_js is the body of an async
         function evaluated in the main frame after the first load."""
         eval_file = self.write('eval.js', eval_js) if eval_js is not None else None
         argv = [binary(program), *harness_args(url, eval_file, assets, label, timeout or self.timeout, test_commands)]
-        return self.run_binary(argv, profile=profile, timeout=(timeout or self.timeout) + 30)
+        return self.run_binary(argv, profile=profile, timeout=(timeout or self.timeout) + 30, env=env)
 
     def start(self, argv, profile=None, env=None):
         """Starts a process that keeps running; it is killed after the test if still alive."""

@@ -8,6 +8,7 @@
 //   ipc://localhost/silent   drops its responder without answering
 //   ipc://localhost/record   answers with everything recorded so far
 //   frame messages           answered into the sending frame: window.__seamReply(record)
+// The context menu the user would see is reported as its list of actions.
 // With ORDAVIN_PROBE_DRAG_FILE set, a small window at the top-left corner of the screen is a drag
 // source offering that file.
 #include <gtk/gtk.h>
@@ -22,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/gtk/harness.hpp"
+#include "host/gtk/webview.hpp"
 
 namespace {
 
@@ -166,13 +168,31 @@ void open_drag_source(const char* file) {
   gtk_widget_show_all(window);
 }
 
+// Connected after the host's own handler: sees the menu as the user would.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  json actions = json::array();
+  for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
+    auto action = webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(item->data));
+    GEnumClass* type = static_cast<GEnumClass*>(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
+    GEnumValue* value = g_enum_get_value(type, action);
+    actions.push_back(value != nullptr ? value->value_nick : "?");
+    g_type_class_unref(type);
+  }
+  g_record.add({{"type", "context-menu"}, {"actions", actions}});
+  return FALSE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   gtk::HarnessSetup setup;
   setup.hooks_factory = probe_hooks;
   setup.program_name = "ordavin-seam-probe";
-  setup.on_windows_created = [](gtk::App&) {
+  setup.on_windows_created = [](gtk::App& app) {
+    for (const auto& webview : app.webviews()) {
+      auto* view = static_cast<gtk::GtkHostWebview*>(webview.get())->view();
+      if (view != nullptr) g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    }
     if (const char* file = std::getenv("ORDAVIN_PROBE_DRAG_FILE")) open_drag_source(file);
   };
   return gtk::harness_main(argc, argv, setup);

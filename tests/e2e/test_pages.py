@@ -33,6 +33,65 @@ class NewWindows(E2ETestCase):
         self.assertEqual(run.value, {'opened': True, 'named': True, 'href': '/links.html'})
 
 
+class KeysAndGestures(E2ETestCase):
+    def test_zoom_keys_wheel_and_devtools_keys_do_nothing(self):
+        harness = self.start_harness(self.server.url('/blank.html'), eval_js=SLEEP + '''
+            const measure = () => [window.innerWidth, window.devicePixelRatio, window.visualViewport.scale];
+            const before = measure();
+            await sleep(5000);  // the test presses keys and turns the wheel meanwhile
+            return { before, after: measure(), focused: document.hasFocus() };
+        ''')
+        wid = wait_for_window(self.display, harness.pid)[0]
+        time.sleep(1.0)
+        xdotool(self.display, 'mousemove', '--window', wid, 600, 400, 'click', 1)
+        for keys in ('ctrl+plus', 'ctrl+equal', 'ctrl+KP_Add', 'F12', 'ctrl+shift+i', 'ctrl+shift+c'):
+            xdotool(self.display, 'key', '--window', wid, keys)
+        xdotool(self.display, 'keydown', 'ctrl', 'click', 4, 'click', 4, 'click', 4, 'keyup', 'ctrl')
+        time.sleep(1.0)
+        self.assertEqual(windows_of(self.display, harness.pid), [wid])  # no inspector window
+        run = self.wait_exit(harness, 30)
+        self.assertRan(run)
+        self.assertEqual(run.value['after'], run.value['before'])
+        self.assertEqual(run.value['before'][1:], [1, 1])
+
+
+class ContextMenu(E2ETestCase):
+    def test_the_browsers_menu_without_inspect_or_new_window_entries(self):
+        probe = self.start([binary('ORDAVIN_SEAM_PROBE'), '--url', self.server.url('/links.html')])
+        wid = wait_for_window(self.display, probe.pid)[0]
+        time.sleep(1.5)
+        xdotool(self.display, 'mousemove', '--window', wid, 50, 50, 'click', 3)  # on a link
+        time.sleep(0.5)
+        xdotool(self.display, 'key', 'Escape')
+        time.sleep(0.3)
+        send_close_request(self.display, wid)
+        run = self.wait_exit(probe)
+        menus = [json.loads(line[len('probe: '):]) for line in run.stderr.splitlines()
+                 if line.startswith('probe: ') and '"context-menu"' in line]
+        self.assertTrue(menus, run)
+        actions = menus[0]['actions']
+        self.assertIn('open-link', actions)  # the browser's own menu is there
+        for unwanted in ('inspect-element', 'open-link-in-new-window'):
+            self.assertNotIn(unwanted, actions)
+
+
+class Language(E2ETestCase):
+    def test_the_browser_speaks_the_users_locale(self):
+        seen = []
+
+        def record(request):
+            seen.append(request.headers.get('Accept-Language'))
+            return 200, {'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*'}, b'ok'
+        self.server.route('/language', record)
+        env = self.env()
+        env.update({'LANGUAGE': '', 'LC_ALL': 'de_AT.UTF-8', 'LC_MESSAGES': 'de_AT.UTF-8', 'LANG': 'de_AT.UTF-8'})
+        run = self.harness(self.server.url('/blank.html'), env=env,
+                           eval_js="await fetch('/language'); return navigator.language;")
+        self.assertRan(run)
+        self.assertEqual(run.value, 'de-AT')
+        self.assertTrue(seen and seen[0].startswith('de-AT'), seen)
+
+
 class Caption(E2ETestCase):
     def test_a_page_title_change_leaves_the_caption(self):
         harness = self.start_harness(self.server.url('/blank.html'), eval_js=SLEEP + '''

@@ -4,6 +4,7 @@
 
 #include "app/context.hpp"
 #include "host/host.hpp"
+#include "host/languages.hpp"
 #include "host/window_geometry.hpp"
 #include "support/log.hpp"
 #include "support/text.hpp"
@@ -151,6 +152,13 @@ TEST(Host, TheFactorySeesTheOptionsAndItsHooksAreKept) {
   EXPECT_TRUE(saw_test_commands);
   EXPECT_TRUE(static_cast<bool>(host.hooks().document_replaced));
   EXPECT_FALSE(static_cast<bool>(host.hooks().ipc_request));
+}
+
+TEST(Languages, LocaleNamesBecomeLanguageTags) {
+  EXPECT_EQ(browser_languages({"de_AT.UTF-8@euro", "de_AT.UTF-8", "de_AT@euro", "de_AT", "de.UTF-8", "de", "C"}),
+            (std::vector<std::string>{"de-AT", "de"}));
+  EXPECT_EQ(browser_languages({"zh_CN.UTF-8", "zh_CN", "zh", "C"}), (std::vector<std::string>{"zh-CN", "zh"}));
+  EXPECT_TRUE(browser_languages({"C.UTF-8", "C", "POSIX"}).empty());
 }
 
 TEST(Text, PercentDecodingAndLossyUtf8) {

@@ -14,6 +14,7 @@
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/gtk/window.hpp"
+#include "host/languages.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -298,8 +299,16 @@ Status App::create_web_context() {
   g_free(cache_dir);
 
   webkit_web_context_set_web_extensions_directory(web_context_, extensions->c_str());
-  // Browser UI language: the user's locale, as the environment gives it.
-  webkit_web_context_set_preferred_languages(web_context_, g_get_language_names());
+  // Browser UI language: the user's locale. Without one ("C") WebKit keeps its own default.
+  std::vector<std::string> names;
+  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) names.emplace_back(*name);
+  std::vector<std::string> languages = host::browser_languages(names);
+  if (!languages.empty()) {
+    std::vector<const gchar*> list;
+    for (const auto& language : languages) list.push_back(language.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(web_context_, list.data());
+  }
 
   const std::string local_scheme(names::kLocalName);
   webkit_web_context_register_uri_scheme(web_context_, local_scheme.c_str(), on_local_request, this, nullptr);
