@@ -374,14 +374,33 @@ class E2ETestCase(unittest.TestCase):
             if process.poll() is None:
                 process.kill()
                 process.wait()
+        reports = self.sanitizer_reports()
         shutil.rmtree(self._temp, ignore_errors=True)
+        if reports:
+            self.fail('sanitizer reports from the host:\n' + '\n'.join(reports))
+
+    def sanitizer_reports(self):
+        """What sanitizers wrote in this test's runs (sanitizer builds write them to files, so
+        that a finding in a run the test killed, or whose stderr it did not look at, still fails
+        the test)."""
+        reports = []
+        for name in sorted(os.listdir(self._temp)):
+            if name.startswith('sanitizer.'):
+                with open(os.path.join(self._temp, name), errors='replace') as f:
+                    reports.append(f.read()[-20000:])
+        return reports
 
     @property
     def display(self):
         return self.xvfb.display
 
     def env(self, profile=None):
-        return profile_env(profile or self.profile, self.display)
+        env = profile_env(profile or self.profile, self.display)
+        # Sanitizer builds: every report goes to a file of this test (checked in tearDown).
+        log = 'log_path=' + os.path.join(self._temp, 'sanitizer')
+        for key in ('ASAN_OPTIONS', 'UBSAN_OPTIONS', 'TSAN_OPTIONS'):
+            env[key] = ':'.join(filter(None, [env.get(key, ''), log]))
+        return env
 
     def write(self, name, text):
         path = os.path.join(self._temp, name)
