@@ -6,28 +6,23 @@ namespace ordavin::app {
 namespace {
 thread_local std::string t_report_name = "<unnamed>";
 
-// "…/src/app/startup.cpp" -> "src/app/startup.cpp": the location inside the program's source.
-std::string_view source_path(std::string_view file) {
-  std::size_t at = file.rfind("/src/");
-  return at == std::string_view::npos ? file : file.substr(at + 1);
-}
 }  // namespace
 
 void set_thread_report_name(std::string name) { t_report_name = std::move(name); }
 const std::string& thread_report_name() { return t_report_name; }
 
-std::string fatal_report(std::string_view thread, std::string_view message, const std::source_location& where) {
+std::string fatal_report(std::string_view thread, std::string_view message, const SourceLocation& where) {
   std::string report = "thread '";
   report += thread;
   report += "' hit a fatal error at ";
-  report += source_path(where.file_name());
-  report += ':' + std::to_string(where.line()) + ':' + std::to_string(where.column()) + ":\n";
+  report += where.file;  // relative to the tree: see -fmacro-prefix-map
+  report += ':' + std::to_string(where.line) + ":\n";
   report += message;
   report += '\n';
   return report;
 }
 
-void fatal(std::string_view message, std::source_location where) {
+void fatal(std::string_view message, SourceLocation where) {
   std::string report = fatal_report(t_report_name, message, where);
   std::fwrite(report.data(), 1, report.size(), stderr);
   std::fflush(stderr);

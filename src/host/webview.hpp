@@ -5,9 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "host/geometry.hpp"
 #include "host/http.hpp"
 
 namespace ordavin::host {
+
+class Window;
 
 // One script to run at document creation, before the page's own scripts.
 struct InitScript {
@@ -36,6 +39,18 @@ class Webview {
   // Evaluates a script in the main frame. Callable from any thread: it is posted to the UI
   // thread, and dropped if the web view is gone by then.
   virtual void eval(std::string script) = 0;
+
+  // The rest is for the UI thread.
+  // The URL of the main frame's current document.
+  [[nodiscard]] virtual std::string url() const = 0;
+  // Position relative to its window's client area, and size, in physical pixels.
+  [[nodiscard]] virtual PhysicalPosition position() const = 0;
+  [[nodiscard]] virtual PhysicalSize size() const = 0;
+  // The window that carries it; nullptr once that window is gone.
+  [[nodiscard]] virtual std::shared_ptr<Window> window() const = 0;
+  // The origin derived from the URL the web view was opened with (the local origin's
+  // Access-Control-Allow-Origin).
+  [[nodiscard]] virtual const std::string& window_origin() const = 0;
 };
 
 // Runs a task on the UI thread. The one way back to it from a worker.

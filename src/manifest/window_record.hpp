@@ -134,6 +134,6 @@ const std::vector<std::string>& accepted_window_keys();
 Result<WindowRecord> read_window_record(const nlohmann::json& object);
 // The same from JSON text; repeated keys are only detectable here, before the text becomes an
 // object.
-Result<WindowRecord> read_window_record(std::string_view json_text);
+Result<WindowRecord> read_window_record_text(std::string_view json_text);
 
 }  // namespace ordavin::manifest
