@@ -28,13 +28,13 @@ struct InvokeRequest {
 
 // ok with JSON text, ok with raw bytes, or an error value (JSON text, nearly always a string).
 struct InvokeResponse {
-  enum class Kind { Json, Bytes, Error };
+  enum class Kind { Json, Raw, Error };
   Kind kind = Kind::Json;
   std::string json;  // Json and Error
   Bytes bytes;       // Bytes
 
   static InvokeResponse ok_json(std::string json_text) { return {Kind::Json, std::move(json_text), {}}; }
-  static InvokeResponse ok_bytes(Bytes bytes) { return {Kind::Bytes, {}, std::move(bytes)}; }
+  static InvokeResponse ok_bytes(Bytes bytes) { return {Kind::Raw, {}, std::move(bytes)}; }
   static InvokeResponse ok(const nlohmann::json& value);
   static InvokeResponse error_value(const nlohmann::json& value);
   static InvokeResponse error_text(std::string_view text);

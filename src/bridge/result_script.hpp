@@ -21,6 +21,4 @@ Result<std::string> result_script(std::uint32_t callback_id, std::string_view js
 // The same for a value the host already knows to be a valid JavaScript expression.
 std::string callback_script(std::uint32_t callback_id, std::string_view expression);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace ordavin::bridge
