@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "access/authority.hpp"
 #include "app/context.hpp"
 #include "app/startup.hpp"
 #include "bridge/page_bridge.hpp"
@@ -47,5 +48,13 @@ host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for) {
     return hooks;
   };
 }
+
+bridge::AccessDecider program_access_decider(const Context& context) {
+  auto authority = std::make_shared<const access::AccessAuthority>(context.access_table);
+  return [authority](std::string_view command, std::string_view window, std::string_view webview,
+                     std::string_view origin) { return authority->decide(command, window, webview, origin); };
+}
+
+host::HooksFactory program_hooks() { return page_bridge_hooks(program_access_decider); }
 
 }  // namespace ordavin::app

@@ -14,4 +14,10 @@ using AccessDeciderFactory = std::function<bridge::AccessDecider(const Context&)
 
 host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for);
 
+// The program's access check: one authority over the context's command access table.
+bridge::AccessDecider program_access_decider(const Context& context);
+
+// page_bridge_hooks(program_access_decider): what the program and the harness use.
+host::HooksFactory program_hooks();
+
 }  // namespace ordavin::app
