@@ -3,7 +3,7 @@
 
   bench/bridge_roundtrip.py [--harness PATH]
 
-Median and p99 of 2,000 sequential invokes of a granted command (plugin:app|version) from a
+Mean, median and p99 of 2,000 sequential invokes of a granted command (plugin:app|version) from a
 local-origin page over the command endpoint and over the fallback transport, beside a raw fetch
 to the custom scheme answered at once and a raw message round trip, all in one run. Runs under
 xvfb-run when there is no display.
@@ -33,10 +33,13 @@ def main():
         sys.stderr.write(run.stderr)
         sys.exit(f'harness exited with {run.returncode}: {run.stdout.strip()}')
     results = json.loads(run.stdout.strip().splitlines()[-1])
-    print(f"{'round trip':<22}{'n':>6}{'median ms':>12}{'p99 ms':>10}{'max ms':>10}")
+    first = results['endpoint_invoke']
+    print(f"{first['n']} sequential calls each; per-call times are means of batches of {first['batch']} "
+          f"({first['samples']} samples), the engine's clock having 1 ms steps")
+    print(f"{'round trip':<20}{'mean ms':>10}{'median ms':>12}{'p99 ms':>10}{'max ms':>10}")
     for name in ('endpoint_invoke', 'fallback_invoke', 'raw_scheme_fetch', 'raw_message'):
         r = results[name]
-        print(f"{name:<22}{r['n']:>6}{r['median_ms']:>12.3f}{r['p99_ms']:>10.3f}{r['max_ms']:>10.3f}")
+        print(f"{name:<20}{r['mean_ms']:>10.3f}{r['median_ms']:>12.3f}{r['p99_ms']:>10.3f}{r['max_ms']:>10.3f}")
 
 
 if __name__ == '__main__':

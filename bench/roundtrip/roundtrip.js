@@ -1,22 +1,27 @@
 // Body of an async function run by the harness in the main frame of index.html.
+// The engine clamps performance.now() to whole milliseconds, finer than one call lasts, so each
+// sample is the mean of a batch of BATCH sequential calls: N calls give N / BATCH samples.
 const N = 2000;
+const BATCH = 10;
 const bridge = window.__ORDAVIN_BRIDGE__;
 
-function summary(times) {
+function summary(times, total) {
   times.sort((a, b) => a - b);
   const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
-  return { n: times.length, median_ms: at(0.5), p99_ms: at(0.99), min_ms: times[0], max_ms: times[times.length - 1] };
+  return { n: N, samples: times.length, batch: BATCH, mean_ms: total / N, median_ms: at(0.5), p99_ms: at(0.99),
+           max_ms: times[times.length - 1] };
 }
 
 async function measure(once) {
   for (let i = 0; i < 50; i++) await once();  // warm-up
   const times = [];
-  for (let i = 0; i < N; i++) {
+  const start = performance.now();
+  for (let b = 0; b < N / BATCH; b++) {
     const t0 = performance.now();
-    await once();
-    times.push(performance.now() - t0);
+    for (let i = 0; i < BATCH; i++) await once();
+    times.push((performance.now() - t0) / BATCH);
   }
-  return summary(times);
+  return summary(times, performance.now() - start);
 }
 
 const results = {};
