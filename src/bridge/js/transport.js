@@ -32,6 +32,10 @@
       options: options,
       payload: message.payload
     }).data;
+    if (!messagePort) {
+      console.error('the page bridge has no message port for a call to ' + message.cmd);
+      return;
+    }
     if (typeof text !== 'string' || !text.endsWith('}')) {
       console.error('the page bridge could not encode a call to ' + message.cmd);
       return;
@@ -54,7 +58,7 @@
     const headers = createObject(null);
     const given = message.options && message.options.headers;
     if (given) {
-      for (const [name, value] of entries(given)) {
+      for (const [name, value] of given instanceof Headers ? Array.from(given.entries()) : entries(given)) {
         if (!reservedHeaders.includes(String(name).toLowerCase())) headers[name] = String(value);
       }
     }
