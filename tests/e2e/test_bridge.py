@@ -1,58 +1,42 @@
-#!/usr/bin/env python3
-"""End-to-end tests of the page bridge in the real web view, through the harness.
+"""The page bridge in the real web view, through the harness: calls from local and remote pages
+over both transports, the invoke key, the bridge's protections, child frames and drag regions.
 
-  bridge_e2e.py --harness PATH [unittest arguments]
-
-Local pages come from tests/e2e/bridge through the local origin (--assets); the same folder is
-served on 127.0.0.1 to play a remote site. Runs itself under xvfb-run when there is no display.
+Local pages come from pages/bridge through the local origin (--assets); the page server plays the
+remote site with the same files.
 """
-import argparse
-import functools
-import http.server
-import json
 import os
-import shutil
-import subprocess
-import sys
-import threading
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-PAGES = os.path.join(HERE, 'bridge')
-HARNESS = None
-REMOTE = None
+from ordavin_e2e import PAGES, E2ETestCase
+
+BRIDGE_PAGES = os.path.join(PAGES, 'bridge')
 LOCAL = 'ordavin://localhost'
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def start_remote_site():
-    handler = functools.partial(QuietHandler, directory=PAGES)
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
-def harness(url, script, *extra, timeout=60):
-    """Runs the harness; returns (exit status, parsed stdout value, stderr text)."""
-    cmd = [HARNESS, '--url', url, '--assets', PAGES, '--eval', os.path.join(PAGES, script),
-           '--timeout', str(timeout), *extra]
-    run = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout + 30)
-    lines = run.stdout.strip().splitlines()
-    value = json.loads(lines[-1]) if lines else None
-    return run.returncode, value, run.stderr
+def script(name):
+    with open(os.path.join(BRIDGE_PAGES, name), encoding='utf-8') as f:
+        return f.read()
 
 
 def refusal(name):
     return {'error': f'Command {name} not allowed by ACL'}
 
 
-class LocalPage(unittest.TestCase):
+class BridgeCase(E2ETestCase):
+    timeout = 60
+
+    def run_page(self, url, name, test_commands=False):
+        run = self.harness(url, eval_js=script(name), assets=BRIDGE_PAGES, test_commands=test_commands)
+        return run.returncode, (run.value if run.stdout.strip() else None), run.stderr
+
+    @property
+    def remote(self):
+        return self.server.url('/bridge')
+
+
+class LocalPage(BridgeCase):
     def test_granted_calls_resolve_and_others_reject_with_exact_texts(self):
-        status, out, err = harness(f'{LOCAL}/index.html', 'local_calls.js')
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'local_calls.js')
         self.assertEqual(status, 0, err)
         self.assertEqual(out['version'], {'ok': '1.0.0'})
         self.assertEqual(out['name'], {'ok': 'Ordavin'})
@@ -84,14 +68,14 @@ class LocalPage(unittest.TestCase):
         self.assertEqual(out['convert'], ['asset://localhost/%2Ftmp%2Fa%20b%3Ac%5Cd', 'ipc://localhost/x'])
 
     def test_harness_test_commands(self):
-        status, out, err = harness(f'{LOCAL}/index.html', 'test_commands.js', '--test-commands')
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'test_commands.js', test_commands=True)
         self.assertEqual(status, 0, err)
         self.assertEqual(out['echo'], {'nested': [1, 'two', None]})
         self.assertEqual(out['bytes'], {'isBuffer': True, 'length': 300, 'at257': 1})
         self.assertEqual(out['missing'], 'invalid args `value` for command `echo`: command echo missing required key value')
 
     def test_members_cannot_be_overwritten(self):
-        status, out, err = harness(f'{LOCAL}/index.html', 'protections.js')
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'protections.js')
         self.assertEqual(status, 0, err)
         self.assertEqual(out['sloppy'], [False] * 5)
         self.assertEqual(out['strict'], {k: True for k in ('invoke', 'ipc', 'metadata', 'callbacks', 'marker', 'redefine')})
@@ -100,7 +84,7 @@ class LocalPage(unittest.TestCase):
         self.assertEqual(out['stillWorks'], '1.0.0')
 
     def test_the_key_is_nowhere_a_page_can_look(self):
-        status, out, err = harness(f'{LOCAL}/index.html', 'key_hunt.js', timeout=120)
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'key_hunt.js')
         self.assertEqual(status, 0, err)
         self.assertGreater(out['objects'], 1000)
         self.assertGreater(out['candidates'], 1000)  # the hunt really looked at source texts
@@ -108,7 +92,7 @@ class LocalPage(unittest.TestCase):
         self.assertEqual(out['control'], '1.0.0')
 
     def test_made_up_key_gets_no_answer_and_one_stderr_line(self):
-        status, out, err = harness(f'{LOCAL}/index.html', 'made_up_key.js')
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'made_up_key.js')
         self.assertEqual(status, 0, err)
         self.assertEqual(out, {'answered': False})
         lines = [line for line in err.splitlines() if 'invoke key' in line]
@@ -117,7 +101,7 @@ class LocalPage(unittest.TestCase):
         self.assertNotIn('made-up-key', lines[0])
 
     def test_child_frames_and_the_fallback_transport(self):
-        status, out, err = harness(f'{LOCAL}/index.html?remote={REMOTE}', 'frames.js')
+        status, out, err = self.run_page(f'{LOCAL}/index.html?remote={self.remote}', 'frames.js')
         self.assertEqual(status, 0, err)
         self.assertTrue(out['childHasOwnBridge'])
         self.assertEqual(out['childMetadata'], {'currentWindow': {'label': 'main'}, 'currentWebview': {'label': 'main'}})
@@ -130,14 +114,14 @@ class LocalPage(unittest.TestCase):
         self.assertEqual(out['childRefused'], 'Command plugin:window|set_title not allowed by ACL')
         self.assertEqual(out['parentStillOnEndpoint'], '1.0.0')
         remote = out['remote']
-        self.assertEqual(remote['/remote_frame.html'],
+        self.assertEqual(remote['/bridge/remote_frame.html'],
                          {'hasBridge': True, 'endpointError': 'Command plugin:app|version not allowed by ACL'})
-        self.assertEqual(remote['/remote_frame_fallback.html'],
+        self.assertEqual(remote['/bridge/remote_frame_fallback.html'],
                          {'firstError': 'Command plugin:app|version not allowed by ACL',
                           'secondError': 'Command plugin:app|version not allowed by ACL'})
 
     def test_drag_region_presses(self):
-        status, out, err = harness(f'{LOCAL}/index.html', 'drag.js')
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'drag.js')
         self.assertEqual(status, 0, err)
         drag = {'invoked': True, 'prevented': True, 'propagated': False,
                 'rejections': ['Command plugin:window|start_dragging not allowed by ACL']}
@@ -149,9 +133,9 @@ class LocalPage(unittest.TestCase):
         self.assertEqual(out, expected)
 
 
-class RemotePage(unittest.TestCase):
+class RemotePage(BridgeCase):
     def test_every_call_but_the_channel_fetch_is_refused(self):
-        status, out, err = harness(f'{REMOTE}/index.html', 'remote_calls.js', '--test-commands')
+        status, out, err = self.run_page(f'{self.remote}/index.html', 'remote_calls.js', test_commands=True)
         self.assertEqual(status, 0, err)
         self.assertTrue(out.pop('marker'))
         self.assertTrue(out.pop('hasBridge'))
@@ -161,25 +145,12 @@ class RemotePage(unittest.TestCase):
             self.assertEqual(got, refusal(name), name)
 
     def test_drag_presses_are_refused(self):
-        status, out, err = harness(f'{REMOTE}/index.html', 'drag.js')
+        status, out, err = self.run_page(f'{self.remote}/index.html', 'drag.js')
         self.assertEqual(status, 0, err)
         self.assertEqual(out['double']['rejections'], ['Command plugin:window|internal_toggle_maximize not allowed by ACL'])
         self.assertEqual(out['single']['rejections'], ['Command plugin:window|start_dragging not allowed by ACL'])
         self.assertTrue(out['double']['prevented'])
 
 
-def main():
-    global HARNESS, REMOTE
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--harness', required=True)
-    args, rest = ap.parse_known_args()
-    if not os.environ.get('DISPLAY') and shutil.which('xvfb-run'):
-        os.execvp('xvfb-run', ['xvfb-run', '-a', '-s', '-screen 0 1920x1080x24', sys.executable, *sys.argv])
-    HARNESS = os.path.abspath(args.harness)
-    server = start_remote_site()
-    REMOTE = f'http://127.0.0.1:{server.server_address[1]}'
-    unittest.main(argv=[sys.argv[0], '-v', *rest])
-
-
 if __name__ == '__main__':
-    main()
+    unittest.main()
