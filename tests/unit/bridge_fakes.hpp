@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct ManualUiQueue {
   void post(std::function<void()> task) {
     std::lock_guard lock(mutex);
     tasks.push_back(std::move(task));
+  }
+  std::size_t pending() {
+    std::lock_guard lock(mutex);
+    return tasks.size();
   }
   std::size_t drain() {
     std::size_t n = 0;

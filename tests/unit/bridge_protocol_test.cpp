@@ -278,7 +278,7 @@ TEST(Registry, AsyncCommandsAnswerOnTheUiThreadAndNotForAGoneWebview) {
   run(b.webview);
   EXPECT_TRUE(answers->empty());  // not answered inline
   auto wait_posted = [&](std::size_t n) {
-    for (int i = 0; i < 500 && b.ui.tasks.size() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 500 && b.ui.pending() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   };
   wait_posted(1);
   EXPECT_EQ(b.ui.drain(), 1u);
