@@ -3,6 +3,7 @@
 #include <uriparser/Uri.h>
 
 #include "bridge/names.hpp"
+#include "bridge/page_json.hpp"
 #include "bridge/text.hpp"
 
 namespace ordavin::bridge {
@@ -163,11 +164,10 @@ Result<InvokeRequest> parse_endpoint_request(host::HttpRequest request) {
     if (request.body.empty()) {
       call.body = nlohmann::json::object();
     } else {
-      try {
-        call.body = nlohmann::json::parse(request.body.begin(), request.body.end());
-      } catch (const nlohmann::json::exception& e) {
-        return Error{e.what()};
-      }
+      auto body = parse_page_json(
+          std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()));
+      if (!body) return body.error();
+      call.body = std::move(*body);
     }
   } else {
     return Error{"content type " + essence + " is not implemented"};

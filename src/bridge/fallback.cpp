@@ -2,6 +2,7 @@
 
 #include "bridge/js_value.hpp"
 #include "bridge/names.hpp"
+#include "bridge/page_json.hpp"
 #include "bridge/result_script.hpp"
 
 namespace ordavin::bridge {
@@ -39,12 +40,11 @@ std::string bytes_as_json_array(const Bytes& bytes) {
 }  // namespace
 
 Result<FallbackMessage> parse_fallback_message(std::string_view text) {
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    return Error{e.what()};
-  }
+  // The message object is one level around the payload, which gets the same depth as over the
+  // command endpoint.
+  auto parsed = parse_page_json(text, kMaxPageJsonDepth + 1);
+  if (!parsed) return parsed.error();
+  nlohmann::json json = std::move(*parsed);
   if (!json.is_object()) return Error{"invalid type: expected a message object"};
 
   FallbackMessage message;

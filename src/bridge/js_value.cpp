@@ -19,8 +19,16 @@ std::string json_parse_expression(std::string_view json_text) {
   out.reserve(json_text.size() + json_text.size() / 8 + 16);
   out += "JSON.parse('";
   for (char c : json_text) {
-    if (c == '\\' || c == '\'') out += '\\';
-    out += c;
+    // JSON text may hold raw line breaks between its tokens; inside the literal they would end
+    // the line (and the script) early, so they are written as escapes.
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      if (c == '\\' || c == '\'') out += '\\';
+      out += c;
+    }
   }
   out += "')";
   return out;

@@ -18,8 +18,8 @@ Result<std::string> to_json_text(const nlohmann::json& value);
 std::string json_string_literal(std::string_view text);
 
 // `JSON.parse('<json>')`: the JSON text in a single-quoted literal in which every backslash and
-// every single quote carries one extra backslash. Large objects parse faster this way than as
-// an object literal.
+// every single quote carries one extra backslash, and raw line breaks (legal between JSON tokens)
+// are written as \n and \r. Large objects parse faster this way than as an object literal.
 std::string json_parse_expression(std::string_view json_text);
 
 }  // namespace ordavin::bridge

@@ -1,0 +1,90 @@
+// Hostile call bodies at the parsers of both transports: each gets a clean error or parses, and
+// nothing a page can send makes a value that later work on it (copy, dump) cannot survive.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bridge/endpoint.hpp"
+#include "bridge/fallback.hpp"
+#include "bridge/page_json.hpp"
+
+namespace ordavin::bridge {
+namespace {
+
+std::string nested(std::size_t depth, std::string_view inner = "") {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+host::HttpRequest endpoint_call(std::string_view body) {
+  host::HttpRequest r;
+  r.method = "POST";
+  r.url = "ipc://localhost/echo";
+  r.headers = {{"Content-Type", "application/json"}, {"Ordavin-Invoke-Key", "k"}, {"Origin", "ordavin://localhost"},
+               {"Ordavin-Callback", "1"}, {"Ordavin-Error", "2"}};
+  r.body.assign(body.begin(), body.end());
+  return r;
+}
+
+std::string fallback_call(std::string_view payload) {
+  return R"({"cmd":"echo","callback":1,"error":2,"invokeKey":"k","payload":)" + std::string(payload) + "}";
+}
+
+TEST(HostileBodies, NestingIsLimitedAlikeOnBothTransports) {
+  struct Case {
+    std::string payload;
+    bool parses;
+  };
+  const Case cases[] = {
+      {nested(kMaxPageJsonDepth), true},
+      {nested(kMaxPageJsonDepth + 1), false},
+      {nested(100000), false},
+      {std::string(100000, '['), false},  // unterminated: refused before the parser runs
+      {std::string(64, '{') + "}", false},  // invalid but shallow: the parser's own message
+      // Brackets inside strings, escaped quotes included, are text, not nesting.
+      {"[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]", true},
+  };
+  for (const auto& c : cases) {
+    auto endpoint = parse_endpoint_request(endpoint_call(c.payload));
+    auto fallback = parse_fallback_message(fallback_call(c.payload));
+    EXPECT_EQ(endpoint.ok(), c.parses) << c.payload.substr(0, 40) << (endpoint.ok() ? "" : endpoint.message());
+    EXPECT_EQ(fallback.ok(), c.parses) << c.payload.substr(0, 40) << (fallback.ok() ? "" : fallback.message());
+    if (c.parses) {
+      // What parses can be copied and serialised back.
+      const nlohmann::json copy = std::get<nlohmann::json>(endpoint->body);
+      EXPECT_EQ(copy.dump(), fallback->payload.dump());
+    }
+  }
+  auto deep = parse_endpoint_request(endpoint_call(nested(100000)));
+  EXPECT_EQ(deep.message(), "JSON nested deeper than 128 levels at byte 128");
+}
+
+TEST(HostileBodies, NumbersGarbageAndBadTextFailWithTheParsersMessage) {
+  const struct {
+    std::string body;
+    std::string says;
+  } cases[] = {
+      {R"({"value":1e400})", "number overflow"},
+      {R"({"value":-1e400})", "number overflow"},
+      {R"({"value":1} x)", "parse error"},
+      {R"({"value":1}{})", "parse error"},
+      {"{\"value\":\"\xff\xfe\"}", "parse error"},  // invalid UTF-8 in a string
+      {"{\"value\":\"\xed\xa0\x80\"}", "parse error"},  // an encoded surrogate
+      {"\xef\xbb\xbf{}", ""},                            // a byte-order mark is skipped
+  };
+  for (const auto& c : cases) {
+    auto endpoint = parse_endpoint_request(endpoint_call(c.body));
+    if (c.says.empty()) {
+      EXPECT_TRUE(endpoint.ok()) << endpoint.message();
+      continue;
+    }
+    ASSERT_FALSE(endpoint.ok()) << c.body;
+    EXPECT_NE(endpoint.message().find(c.says), std::string::npos) << endpoint.message();
+  }
+  // Large but finite numbers stay numbers.
+  auto big = parse_endpoint_request(endpoint_call(R"({"value":1e308,"n":18446744073709551616})"));
+  ASSERT_TRUE(big.ok()) << big.message();
+  EXPECT_TRUE(std::get<nlohmann::json>(big->body)["n"].is_number_float());
+}
+
+}  // namespace
+}  // namespace ordavin::bridge
