@@ -4,6 +4,7 @@
 #include "bridge/names.hpp"
 #include "bridge/page_json.hpp"
 #include "bridge/result_script.hpp"
+#include "host/request_budget.hpp"
 
 namespace ordavin::bridge {
 
@@ -40,6 +41,10 @@ std::string bytes_as_json_array(const Bytes& bytes) {
 }  // namespace
 
 Result<FallbackMessage> parse_fallback_message(std::string_view text) {
+  // The same cap as an endpoint request body: a message is parsed whole, at several times its size.
+  if (text.size() > host::kMaxRequestBody) {
+    return Error{"the message is larger than " + std::to_string(host::kMaxRequestBody) + " bytes"};
+  }
   // The message object is one level around the payload, which gets the same depth as over the
   // command endpoint.
   auto parsed = parse_page_json(text, kMaxPageJsonDepth + 1);

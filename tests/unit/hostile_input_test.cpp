@@ -7,6 +7,7 @@
 #include "bridge/endpoint.hpp"
 #include "bridge/fallback.hpp"
 #include "bridge/page_json.hpp"
+#include "host/request_budget.hpp"
 
 namespace ordavin::bridge {
 namespace {
@@ -84,6 +85,39 @@ TEST(HostileBodies, NumbersGarbageAndBadTextFailWithTheParsersMessage) {
   auto big = parse_endpoint_request(endpoint_call(R"({"value":1e308,"n":18446744073709551616})"));
   ASSERT_TRUE(big.ok()) << big.message();
   EXPECT_TRUE(std::get<nlohmann::json>(big->body)["n"].is_number_float());
+}
+
+TEST(HostileBodies, OversizedFallbackMessagesAreNotParsed) {
+  const std::string padding(host::kMaxRequestBody, ' ');
+  auto over = parse_fallback_message(fallback_call("{}") + padding);
+  EXPECT_EQ(over.message(), "the message is larger than 67108864 bytes");
+  auto at = parse_fallback_message(fallback_call("{}") + padding.substr(fallback_call("{}").size()));
+  EXPECT_TRUE(at.ok()) << at.message();
+}
+
+TEST(RequestBudget, CapsEachBodyAndAllBodiesInFlight) {
+  host::RequestBudget budget(100, 250);
+  {
+    auto a = budget.open();
+    EXPECT_TRUE(a.add(60).ok());
+    EXPECT_TRUE(a.add(40).ok());  // exactly the cap
+    EXPECT_EQ(a.add(1).message(), "the request body is larger than 100 bytes");
+    EXPECT_EQ(a.held(), 100u);
+
+    auto b = budget.open();
+    EXPECT_TRUE(b.add(100).ok());
+    auto c = budget.open();
+    EXPECT_TRUE(c.add(50).ok());
+    EXPECT_EQ(c.add(1).message(), "the command endpoint is busy: more than 250 bytes of request bodies are being read");
+    EXPECT_EQ(budget.in_flight(), 250u);
+    b.release();  // a finished request gives its bytes back at once
+    EXPECT_TRUE(c.add(50).ok());
+    auto moved = std::move(c);
+    EXPECT_EQ(c.held(), 0u);
+    EXPECT_EQ(moved.held(), 100u);
+    EXPECT_EQ(budget.in_flight(), 200u);
+  }
+  EXPECT_EQ(budget.in_flight(), 0u);  // and every hold at its end
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "host/gtk/webview.hpp"
 #include "host/gtk/window.hpp"
 #include "host/languages.hpp"
+#include "host/request_budget.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -114,44 +115,79 @@ void dispatch_endpoint_request(App& app, WebKitURISchemeRequest* request, const 
   }
 }
 
-// Reads a request body to its end without blocking the UI thread.
+// What the command endpoint's request bodies may hold of this process, all web views together.
+host::RequestBudget& request_budget() {
+  static host::RequestBudget budget;
+  return budget;
+}
+
+// Reads a request body to its end without blocking the UI thread. The chunks are kept as they
+// come and joined once, so a large body is never copied while it grows.
 struct BodyRead {
   App* app;
   WebKitURISchemeRequest* request;
   std::weak_ptr<GtkHostWebview> webview;
   host::HttpRequest http;
   GInputStream* stream;
+  host::RequestBudget::Hold hold = request_budget().open();
+  std::vector<GBytes*> chunks;
+
+  BodyRead(App* a, WebKitURISchemeRequest* r, std::weak_ptr<GtkHostWebview> w, host::HttpRequest h, GInputStream* s)
+      : app(a), request(r), webview(std::move(w)), http(std::move(h)), stream(s) {
+    g_object_ref(request);  // the stream is ours already
+  }
+  BodyRead(const BodyRead&) = delete;
+  BodyRead& operator=(const BodyRead&) = delete;
+  ~BodyRead() {
+    for (GBytes* chunk : chunks) g_bytes_unref(chunk);
+    g_object_unref(stream);
+    g_object_unref(request);
+  }
+
+  void join_chunks() {
+    http.body.reserve(hold.held());
+    for (GBytes* chunk : chunks) {
+      gsize size = 0;
+      const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+      http.body.insert(http.body.end(), bytes, bytes + size);
+      g_bytes_unref(chunk);
+    }
+    chunks.clear();
+  }
 };
 
 void read_body_chunk(BodyRead* read);
 
 void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* read = static_cast<BodyRead*>(data);
+  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
   GError* error = nullptr;
   GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
   auto webview = read->webview.lock();
-  bool done = chunk == nullptr || g_bytes_get_size(chunk) == 0;
-  if (chunk != nullptr && !done) {
-    gsize size = 0;
-    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
-    read->http.body.insert(read->http.body.end(), bytes, bytes + size);
+  if (!webview) {
+    if (chunk != nullptr) g_bytes_unref(chunk);
+    if (error != nullptr) g_error_free(error);
+    return;  // a web view that is gone has dropped its requests already
   }
-  if (chunk != nullptr) g_bytes_unref(chunk);
-  if (!done && webview) {
-    read_body_chunk(read);
+  if (chunk == nullptr) {
+    finish_request(read->request, text_response(500, std::string("cannot read the request body: ") +
+                                                         (error != nullptr ? error->message : "unknown error")));
+    if (error != nullptr) g_error_free(error);
     return;
   }
-  if (webview) {
-    if (error != nullptr) {
-      finish_request(read->request, text_response(500, std::string("cannot read the request body: ") + error->message));
-    } else {
-      dispatch_endpoint_request(*read->app, read->request, webview, std::move(read->http));
+  if (g_bytes_get_size(chunk) > 0) {
+    if (Status taken = read->hold.add(g_bytes_get_size(chunk)); !taken) {
+      // The rest of the body stays unread; the stream is closed with the request.
+      g_bytes_unref(chunk);
+      finish_request(read->request, text_response(500, taken.message()));
+      return;
     }
+    read->chunks.push_back(chunk);
+    read_body_chunk(read.release());
+    return;
   }
-  if (error != nullptr) g_error_free(error);
-  g_object_unref(read->stream);
-  g_object_unref(read->request);
-  delete read;
+  g_bytes_unref(chunk);
+  read->join_chunks();
+  dispatch_endpoint_request(*read->app, read->request, webview, std::move(read->http));
 }
 
 void read_body_chunk(BodyRead* read) {
@@ -181,8 +217,7 @@ void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
     dispatch_endpoint_request(*app, request, webview, std::move(http));
     return;
   }
-  g_object_ref(request);
-  read_body_chunk(new BodyRead{app, request, webview, std::move(http), body});
+  read_body_chunk(new BodyRead(app, request, webview, std::move(http), body));
 }
 
 // ---- following the system's light or dark preference -----------------------------------------

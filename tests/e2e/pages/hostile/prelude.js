@@ -1,0 +1,43 @@
+// Pasted in front of every eval script of the hostile-input tests.
+const B = window.__ORDAVIN_BRIDGE__;
+const server = new URL(location.href).searchParams.get('server');
+// {ok: value} | {error: value} | 'pending' (nothing within `ms`).
+const settle = (promise, ms = 3000) => Promise.race([
+  Promise.resolve(promise).then((ok) => ({ ok }), (error) => ({ error })),
+  new Promise((resolve) => setTimeout(() => resolve('pending'), ms)),
+]);
+const frame = (src) => new Promise((resolve) => {
+  const element = document.createElement('iframe');
+  element.onload = () => resolve(element);
+  element.src = src;
+  document.body.appendChild(element);
+});
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The keys the test read from the host's memory (this run's and an earlier run's).
+const keys = async () => {
+  for (;;) {
+    const response = await fetch(server + '/keys').catch(() => null);
+    if (response && response.ok) return response.json();
+    await sleep(100);
+  }
+};
+// A raw call to the command endpoint, headers chosen by the page.
+const rawEndpoint = async (path, { key, body = '{}', type = 'application/json', callback = '1', error = '2' } = {}) => {
+  const headers = { 'Content-Type': type, 'Ordavin-Callback': callback, 'Ordavin-Error': error };
+  if (key !== undefined) headers['Ordavin-Invoke-Key'] = key;
+  const response = await fetch('ipc://localhost/' + path, { method: 'POST', headers, body });
+  const bytes = await response.arrayBuffer();
+  const text = new TextDecoder().decode(bytes);
+  return { status: response.status, response: response.headers.get('Ordavin-Response'), size: bytes.byteLength,
+           text: text.length > 300 ? text.slice(0, 300) : text };
+};
+// A raw fallback message; resolves with what its callbacks (and channel) received within `ms`.
+const rawMessage = (fields, ms = 1500) => new Promise((resolve) => {
+  const got = { callback: [], error: [], channel: [] };
+  const callback = B.transformCallback((v) => got.callback.push(v), true);
+  const error = B.transformCallback((v) => got.error.push(v), true);
+  const channel = B.transformCallback((v) => got.channel.push(v), false);
+  const message = { cmd: 'echo', callback, error, payload: {}, ...fields(channel) };
+  window.ipc.postMessage(typeof message.text === 'string' ? message.text : JSON.stringify(message));
+  setTimeout(() => resolve(got), ms);
+});

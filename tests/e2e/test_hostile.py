@@ -1,0 +1,258 @@
+"""Hostile input, end to end: everything a page sends is the page's choice, and each case below
+gets its safe outcome in the real web view, through the harness.
+
+Some cases need this run's invoke key, which no page can read. The test reads it from the host's
+memory (the transport script text the host keeps for new documents), the way another program of
+the same user could, and hands it to the page through the page server.
+"""
+import json
+import os
+import re
+import threading
+import time
+import unittest
+
+from ordavin_e2e import PAGES, E2ETestCase, binary, harness_args, rss_kib
+
+HOSTILE_PAGES = os.path.join(PAGES, 'hostile')
+LOCAL = 'ordavin://localhost'
+KEY_IN_SCRIPT = re.compile(rb"const invokeKey = JSON\.parse\('\"([^\"'\\\\]{20})\"'\);")
+
+
+def page_file(name):
+    with open(os.path.join(HOSTILE_PAGES, name), encoding='utf-8') as f:
+        return f.read()
+
+
+def invoke_key_of(pid, timeout=20):
+    """This run's invoke key, read from the memory of the running host."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = set()
+        with open(f'/proc/{pid}/maps') as maps, open(f'/proc/{pid}/mem', 'rb', buffering=0) as mem:
+            for line in maps:
+                fields = line.split()
+                start, end = (int(x, 16) for x in fields[0].split('-'))
+                path = fields[5] if len(fields) > 5 else ''
+                # Writable private memory (heap, anonymous); reserved sanitizer ranges are huge.
+                if not fields[1].startswith('rw') or (path and path != '[heap]') or end - start > 1 << 28:
+                    continue
+                try:
+                    mem.seek(start)
+                    found.update(KEY_IN_SCRIPT.findall(mem.read(end - start)))
+                except (OSError, ValueError, OverflowError):
+                    continue
+        if len(found) == 1:
+            return found.pop().decode()
+        if len(found) > 1:
+            raise AssertionError(f'more than one key in the host: {found}')
+        time.sleep(0.2)
+    raise AssertionError('no invoke key found in the host')
+
+
+class HostileCase(E2ETestCase):
+    timeout = 90
+    maxDiff = None
+
+    def setUp(self):
+        super().setUp()
+        self.keys = None
+        self.server.route('/keys', self._serve_keys)
+
+    def _serve_keys(self, request):
+        cors = {'Access-Control-Allow-Origin': '*', 'Content-Type': 'application/json'}
+        if self.keys is None:
+            return 503, cors, b'{}'
+        return 200, cors, json.dumps(self.keys).encode()
+
+    def local_url(self, page='index.html'):
+        return f'{LOCAL}/{page}?server={self.server.origin}'
+
+    def remote_url(self, page='index.html'):
+        return f'{self.server.origin}/hostile/{page}?server={self.server.origin}'
+
+    def eval_page(self, url, name, test_commands=True, keyed=False, memory=None):
+        """Runs pages/hostile/<name> as the --eval script on `url` and returns (value, stderr).
+        keyed: this run's key (and an earlier run's) are served to the page. memory: a list that
+        receives the host's peak resident memory in KiB."""
+        eval_js = page_file('prelude.js') + '\n' + page_file(name)
+        process = self.start_harness(url, eval_js=eval_js, assets=HOSTILE_PAGES, test_commands=test_commands,
+                                     timeout=self.timeout)
+        if keyed:
+            current = invoke_key_of(process.pid)
+            self.assertNotEqual(current, self.previous_key)
+            self.keys = {'current': current, 'previous': self.previous_key}
+        peak = [0]
+        watching = memory is not None
+        if watching:
+            def watch():
+                while process.poll() is None:
+                    peak[0] = max(peak[0], peak_rss_kib(process.pid))
+                    time.sleep(0.05)
+            watcher = threading.Thread(target=watch, daemon=True)
+            watcher.start()
+        run = self.wait_exit(process, timeout=self.timeout + 30)
+        if watching:
+            watcher.join()
+            memory.append(peak[0])
+        self.assertRan(run)
+        return run.value, run.stderr
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.previous_key = None
+
+    def earlier_run_key(self):
+        """The key of an earlier run of the host, read while it ran."""
+        if type(self).previous_key is None:
+            process = self.start_harness(self.local_url(), assets=HOSTILE_PAGES)
+            type(self).previous_key = invoke_key_of(process.pid)
+            process.kill()
+            process.wait()
+        return self.previous_key
+
+
+def peak_rss_kib(pid):
+    try:
+        with open(f'/proc/{pid}/status') as status:
+            for line in status:
+                if line.startswith('VmHWM:'):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+class InvokeKey(HostileCase):
+    def test_wrong_keys_get_no_answer_one_stderr_line_each_and_run_nothing(self):
+        self.earlier_run_key()
+        out, err = self.eval_page(self.local_url(), 'keys.js', keyed=True)
+        nothing = {'callback': [], 'error': [], 'channel': []}
+        dropped = {'status': 500, 'response': None, 'size': 35, 'text': 'the command endpoint gave no answer'}
+        for name in ('madeUp', 'empty', 'padded', 'truncated', 'upperCased', 'previousRun', 'blanks', 'nul', 'missing'):
+            self.assertEqual(out['message'][name], nothing, name)
+        for name in ('madeUp', 'empty', 'padded', 'truncated', 'upperCased', 'previousRun'):
+            self.assertEqual(out['endpoint'][name], dropped, name)
+        # A call without a key does not parse: it is answered with the parse failure, unrun.
+        self.assertEqual(out['endpoint']['missing']['status'], 500)
+        self.assertEqual(out['endpoint']['missing']['text'], 'missing Ordavin-Invoke-Key header')
+        self.assertEqual(out['controlMessage'], {'callback': ['x'], 'error': [], 'channel': []})
+        self.assertEqual(out['controlEndpoint']['response'], 'ok')
+        lines = [line for line in err.splitlines() if 'invoke key' in line]
+        self.assertEqual(len(lines), 8 + 6, err)
+        for line in lines:
+            self.assertIn('"stream"', line)
+            self.assertNotIn(self.keys['current'], line)
+
+
+NAMES = ['echo', '%65cho', 'echo\0', 'echo ', ' echo', 'ECHO', 'Echo', 'echo\u200b', 'e%63ho',
+         '__proto__', 'constructor', 'toString', 'hasOwnProperty', '',
+         'plugin:app|version', 'plugin%3Aapp%7Cversion', 'plugin:app|version\0', 'plugin:app|version ',
+         'plugin:APP|version', 'PLUGIN:app|version', 'plugin:app|VERSION', 'plugin:app|__proto__',
+         'plugin:__proto__|version', 'plugin:app|constructor', 'plugin:app||version', 'plugin:app|version|x']
+
+
+def refused(name):
+    return {'error': f'Command {name} not allowed by ACL'}
+
+
+class CommandNames(HostileCase):
+    def test_local_names_match_exactly_or_are_refused_and_are_decoded_once(self):
+        out, err = self.eval_page(self.local_url(), 'names.js', keyed=True)
+        out = json.loads(out)
+        expected = {}
+        for name in NAMES:
+            if name == 'echo':
+                expected[name] = {'ok': 1}
+            elif name == 'plugin:app|version':
+                expected[name] = {'ok': '1.0.0'}
+            elif name.startswith('plugin:'):
+                expected[name] = refused(name)  # not in the access table as spelt
+            else:
+                expected[name] = {'error': f'Command {name} not found'}  # a local page's own commands
+        self.assertEqual(out['endpoint'], expected)
+        self.assertEqual(out['message'], expected)
+
+        def ok(text):
+            return {'status': 200, 'response': 'ok', 'size': len(text.encode()), 'text': text}
+
+        def not_found(name):
+            text = json.dumps(f'Command {name} not found', ensure_ascii=False)
+            return {'status': 200, 'response': 'error', 'size': len(text.encode()), 'text': text}
+        self.assertEqual(out['raw'], {
+            '%65cho': ok('1'), 'ec%68o': ok('1'), '%2565cho': not_found('%65cho'), 'echo%00': not_found('echo\0'),
+            'echo%20': not_found('echo '), 'ECHO': not_found('ECHO'), 'echo/': not_found('echo/'),
+            # The name is the path: a query or fragment is not part of it.
+            'echo?x=1': ok('1'), 'echo#x': ok('1'),
+            '%E2%80%8Becho': not_found('\u200becho'), 'ech%C3%B6': not_found('ech\u00f6'),
+            'echo%FF': not_found('echo\ufffd'), 'plugin%3Aapp%7Cversion': ok('"1.0.0"'),
+            'plugin:app%7cversion': ok('"1.0.0"'), 'plugin%253Aapp%257Cversion': not_found('plugin%3Aapp%7Cversion'),
+            '%5F%5Fproto%5F%5F': not_found('__proto__'),
+        })
+
+    def test_remote_names_are_all_refused_as_spelt(self):
+        out, err = self.eval_page(self.remote_url(), 'names.js')
+        out = json.loads(out)
+        expected = {name: refused(name) for name in NAMES}
+        self.assertEqual(out['endpoint'], expected)
+        self.assertEqual(out['message'], expected)
+
+
+class Bodies(HostileCase):
+    def test_hostile_bodies_get_clean_errors_in_bounded_memory(self):
+        memory = []
+        out, err = self.eval_page(self.local_url(), 'bodies.js', keyed=True, memory=memory)
+        big = 64 * 1024 * 1024
+
+        def failed(text):
+            return {'status': 500, 'response': None, 'size': len(text), 'text': text}
+        self.assertEqual(out['large']['response'], 'ok')
+        self.assertEqual(out['large']['size'], big - 10)  # the string, quoted
+        self.assertEqual(out['largeBytes']['text'],
+                         '"invalid args `value` for command `echo`: command echo expected a value for key value '
+                         'but the IPC call used a bytes payload"')
+        self.assertEqual(out['empty']['text'],
+                         '"invalid args `value` for command `echo`: command echo missing required key value"')
+        self.assertEqual(out['emptyBytes'], out['largeBytes'])
+        self.assertEqual(out['tooLarge'], failed('the request body is larger than 67108864 bytes'))
+        self.assertEqual(out['tooLargeBytes'], out['tooLarge'])
+        for name in ('invalidUtf8', 'huge', 'hugeNegative', 'garbage', 'twoValues', 'loneSurrogate'):
+            self.assertEqual(out[name]['status'], 500, name)
+            self.assertIsNone(out[name]['response'], name)
+            self.assertIn('[json.exception.', out[name]['text'], name)
+        self.assertIn('number overflow', out['huge']['text'])
+        self.assertEqual(out['deep'], failed('JSON nested deeper than 128 levels at byte 128'))
+        self.assertEqual(out['deepObject'], failed('JSON nested deeper than 128 levels at byte 644'))
+        self.assertEqual(out['atLimit']['response'], 'ok')
+        self.assertEqual(out['viaInvoke'], {'error': 'JSON nested deeper than 128 levels at byte 136'})
+        self.assertEqual(out['after'], {'ok': '1.0.0'})
+        # The 64 MiB echo is held a few times over (request, parsed value, answer), never more.
+        print(f'bodies: host peak resident memory {memory[0] // 1024} MiB', flush=True)
+        self.assertLess(memory[0], 1536 * 1024, 'KiB')
+
+    def test_a_flood_of_large_remote_calls_is_refused_in_bounded_memory(self):
+        memory = []
+        out, err = self.eval_page(self.remote_url(), 'flood.js', memory=memory)
+        print(f"flood: host peak resident memory {memory[0] // 1024} MiB; {out['reasons']}", flush=True)
+        refused, busy = 'rejected: Command echo not allowed by ACL', \
+            'rejected: the command endpoint is busy: more than 268435456 bytes of request bodies are being read'
+        self.assertEqual(set(out['reasons']) - {refused, busy}, set())
+        self.assertEqual(sum(out['reasons'].values()), 8)
+        self.assertEqual(out['after'], {'error': 'Command plugin:app|version not allowed by ACL'})
+        # WebKit holds each body in this process too; what the host adds is capped.
+        self.assertLess(memory[0], 2048 * 1024, 'KiB')
+
+
+class Burst(HostileCase):
+    def test_ten_thousand_concurrent_calls_all_settle_with_their_own_values(self):
+        out, err = self.eval_page(self.local_url(), 'burst.js')
+        print(f"10000 calls settled in {out['seconds']:.1f} s; one more took {out['thenOne']:.0f} ms", flush=True)
+        self.assertEqual(out['settled'], 10000)
+        self.assertEqual(out['wrong'], [])
+        self.assertEqual(out['version'], '1.0.0')
+        self.assertLess(out['thenOne'], 2000)
+
+
+if __name__ == '__main__':
+    unittest.main()
