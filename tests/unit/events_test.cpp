@@ -6,6 +6,7 @@
 
 #include "bridge/events.hpp"
 #include "bridge/names.hpp"
+#include "fake_host.hpp"
 
 namespace ordavin::bridge {
 namespace {
@@ -13,28 +14,7 @@ namespace {
 using nlohmann::json;
 using K = EventTarget::Kind;
 
-// A web view that records the scripts handed to it.
-class RecordingWebview : public host::Webview {
- public:
-  explicit RecordingWebview(std::string label) : label_(std::move(label)) {}
-  const std::string& label() const override { return label_; }
-  const std::string& window_label() const override { return label_; }
-  void eval(std::string script) override {
-    scripts.push_back(std::move(script));
-    if (on_eval) on_eval();
-  }
-  std::string url() const override { return "ordavin://localhost/"; }
-  host::PhysicalPosition position() const override { return {}; }
-  host::PhysicalSize size() const override { return {}; }
-  std::shared_ptr<host::Window> window() const override { return nullptr; }
-  const std::string& window_origin() const override { return label_; }
-
-  std::vector<std::string> scripts;
-  std::function<void()> on_eval;
-
- private:
-  std::string label_;
-};
+using testing_support::RecordingWebview;
 
 TEST(EventName, UnicodeAlphanumericAndFourMarks) {
   struct Case {
