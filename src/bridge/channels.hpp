@@ -18,8 +18,9 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "bridge/fallback.hpp"
+#include "bridge/invoke.hpp"
+#include "host/webview.hpp"
 #include "support/result.hpp"
 
 namespace ordavin::bridge {
@@ -28,13 +29,9 @@ namespace ordavin::bridge {
 inline constexpr std::size_t kInlineJsonLimit = 8192;
 inline constexpr std::size_t kInlineRawLimit = 1024;
 
-inline constexpr std::string_view kChannelValuePrefix = "__CHANNEL__:";
-
 // Texts that reach the page.
 inline constexpr std::string_view kMissingChannelIdHeader = "missing channel id header";
 inline constexpr std::string_view kChannelDataNotFound = "data not found";
-inline constexpr std::string_view kInvalidChannelString = "invalid channel string";
-inline constexpr std::string_view kInvalidChannelId = "invalid channel ID";
 
 // A message: JSON text, or raw bytes.
 struct JsonText {
@@ -42,12 +39,6 @@ struct JsonText {
   bool operator==(const JsonText&) const = default;
 };
 using ChannelMessage = std::variant<JsonText, std::vector<std::uint8_t>>;
-
-// A decimal unsigned 32-bit number, optional leading "+", nothing else.
-[[nodiscard]] std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
-
-// A command argument that names a page channel: its callback id, or the decoder's reason.
-[[nodiscard]] Result<std::uint32_t> decode_channel_value(const nlohmann::json& value);
 
 // The pending channel data: parked messages by data number, each kept for the web view whose
 // page is to fetch it. Thread-safe; the lock is held only to insert or remove.
@@ -95,8 +86,9 @@ class Channel {
   [[nodiscard]] std::uint32_t id() const;
   [[nodiscard]] Kind kind() const;
 
-  // Delivers one message to the page callback; any thread.
-  void send(ChannelMessage message) const;
+  // Delivers one message to the page callback; any thread. Fails only for JSON text that is not
+  // valid UTF-8, which no script can carry.
+  Status send(ChannelMessage message) const;
 
   // Copies share one channel. A page channel sends its end marker when the last copy is gone.
  private:
@@ -104,9 +96,24 @@ class Channel {
   std::shared_ptr<State> state_;
 };
 
-// Script texts (exposed for tests and the benchmark).
-// runCallback(id, expression).
-[[nodiscard]] std::string run_callback_script(std::uint32_t id, std::string_view expression);
+// A sink into a web view's main frame. The script is handed over on the UI thread, so a worker
+// never holds the web view itself.
+[[nodiscard]] ScriptSink webview_sink(std::weak_ptr<host::Webview> webview, host::PostToUi post_to_ui);
+
+// An ok result as a channel message, and a parked message as the fetch command's result.
+[[nodiscard]] ChannelMessage to_channel_message(InvokeResponse ok);
+[[nodiscard]] InvokeResponse to_invoke_response(ChannelMessage message);
+
+// The response-channel rule of the fallback transport for the pages of one web view: the ok
+// result goes to the success callback through a response channel answering into the frame.
+[[nodiscard]] ResponseChannelSend response_channel_sender(std::shared_ptr<ChannelStore> store,
+                                                          std::string webview_label);
+
+// The channel-fetch command's answer for a call of `webview_label` with these headers.
+[[nodiscard]] InvokeResponse fetch_channel_data(ChannelStore& store, std::string_view webview_label,
+                                                const host::Headers& headers);
+
+// Script texts (exposed for tests).
 // The JavaScript expression of a message sent inline: JSON text as it stands, bytes as an
 // ArrayBuffer.
 [[nodiscard]] std::string inline_message_expression(const ChannelMessage& message);

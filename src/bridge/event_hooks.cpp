@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bridge/names.hpp"
+#include "bridge/text.hpp"
 
 namespace ordavin::bridge {
 
@@ -14,6 +15,14 @@ namespace {
 
 json size_json(const host::PhysicalSize& size) { return {{"width", size.width}, {"height", size.height}}; }
 json position_json(const host::PhysicalPoint& point) { return {{"x", point.x}, {"y", point.y}}; }
+
+// File names are bytes; a name that is not UTF-8 still reaches the page, with U+FFFD in place of
+// what cannot be shown.
+json paths_json(const std::vector<std::string>& paths) {
+  json out = json::array();
+  for (const auto& path : paths) out.push_back(utf8_lossy(path));
+  return out;
+}
 
 // Runs `first` (if set) and then `second` with the same arguments.
 template <class... Args, class Then>
@@ -74,7 +83,7 @@ json drag_event_payload(const DragEvent& event) {
   switch (event.kind) {
     case DragEvent::Kind::Enter:
     case DragEvent::Kind::Drop:
-      return {{"paths", event.paths}, {"position", position_json(event.position)}};
+      return {{"paths", paths_json(event.paths)}, {"position", position_json(event.position)}};
     case DragEvent::Kind::Over:
       return {{"position", position_json(event.position)}};  // no `paths` member at all
     case DragEvent::Kind::Leave:

@@ -2,9 +2,8 @@
 
 #include <utility>
 
-#include "bridge/json_messages.hpp"
+#include "bridge/js_value.hpp"
 #include "bridge/names.hpp"
-#include "bridge/script_value.hpp"
 #include "bridge/unicode.hpp"
 
 namespace ordavin::bridge {
@@ -51,10 +50,10 @@ std::string_view kind_name(EventTarget::Kind kind) {
 }  // namespace
 
 Result<EventTarget> decode_event_target(const json& value) {
-  if (!value.is_object()) return Error{invalid_type_message(value, "an event target object")};
+  if (!value.is_object()) return Error{type_mismatch(value, "an event target object")};
   auto kind_it = value.find("kind");
   if (kind_it == value.end()) return Error{"missing field `kind`"};
-  if (!kind_it->is_string()) return Error{invalid_type_message(*kind_it, "variant identifier")};
+  if (!kind_it->is_string()) return Error{type_mismatch(*kind_it, "variant identifier")};
   const auto& kind_text = kind_it->get_ref<const std::string&>();
   const KindName* found = nullptr;
   for (const auto& k : kKindNames)
@@ -68,14 +67,14 @@ Result<EventTarget> decode_event_target(const json& value) {
   if (kind_has_label(target.kind)) {
     auto label_it = value.find("label");
     if (label_it == value.end()) return Error{"missing field `label`"};
-    if (!label_it->is_string()) return Error{invalid_type_message(*label_it, "a string")};
+    if (!label_it->is_string()) return Error{type_mismatch(*label_it, "a string")};
     target.label = label_it->get<std::string>();
   }
   return target;
 }
 
 Result<std::string> decode_event_name(const json& value) {
-  if (!value.is_string()) return Error{invalid_type_message(value, "a string")};
+  if (!value.is_string()) return Error{type_mismatch(value, "a string")};
   const auto& name = value.get_ref<const std::string&>();
   if (!is_valid_event_name(name)) return Error{std::string(kEventNameError)};
   return name;
@@ -120,10 +119,17 @@ bool reaches(const EventTarget& listener, const TargetFilter& filter) {
   return listener.kind == EventTarget::Kind::Any || !filter || filter(listener);
 }
 
+namespace {
+
+// JSON text of a value the host built itself (labels, numbers): always valid UTF-8.
+std::string host_json(const json& value) { return to_json_text(value).value(); }
+
+}  // namespace
+
 std::string listen_script(std::string_view event, const EventTarget& target, std::uint32_t id, std::uint32_t handler) {
   // The registry and its per-event holders have no prototype, so any valid name ("__proto__"
   // included) is an own property; holders are read-only, entries configurable.
-  const std::string registry = json_text(names::kListenersObject);
+  const std::string registry = json_string_literal(names::kListenersObject);
   std::string s;
   s += "(function () {\n";
   s += "  var registry = window[" + registry + "];\n";
@@ -131,14 +137,14 @@ std::string listen_script(std::string_view event, const EventTarget& target, std
   s += "    registry = Object.create(null);\n";
   s += "    Object.defineProperty(window, " + registry + ", { value: registry });\n";
   s += "  }\n";
-  s += "  var name = " + json_text(event) + ";\n";
+  s += "  var name = " + json_string_literal(event) + ";\n";
   s += "  var listeners = registry[name];\n";
   s += "  if (listeners === undefined) {\n";
   s += "    listeners = Object.create(null);\n";
   s += "    Object.defineProperty(registry, name, { value: listeners });\n";
   s += "  }\n";
-  s += "  Object.defineProperty(listeners, " + json_text(std::to_string(id)) + ", { value: { target: " +
-       json_text(to_json(target)) + ", handlerId: " + json_text(handler) + " }, configurable: true });\n";
+  s += "  Object.defineProperty(listeners, " + json_string_literal(std::to_string(id)) + ", { value: { target: " +
+       host_json(to_json(target)) + ", handlerId: " + std::to_string(handler) + " }, configurable: true });\n";
   s += "})();";
   return s;
 }
@@ -147,10 +153,10 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
                             std::span<const std::uint32_t> ids) {
   std::string s;
   s += "(function () {\n";
-  s += "  var dispatch = window[" + json_text(names::kListenersFunction) + "];\n";
-  s += "  if (typeof dispatch === 'function') dispatch({ event: " + json_text(event) + ", payload: ";
-  s += payload_json;  // JSON text made by json_text, a JavaScript expression as it stands
-  s += " }, " + json_text(json(std::vector<std::uint32_t>(ids.begin(), ids.end()))) + ");\n";
+  s += "  var dispatch = window[" + json_string_literal(names::kListenersFunction) + "];\n";
+  s += "  if (typeof dispatch === 'function') dispatch({ event: " + json_string_literal(event) + ", payload: ";
+  s += payload_json;  // JSON text from to_json_text: a JavaScript expression as it stands
+  s += " }, " + host_json(json(std::vector<std::uint32_t>(ids.begin(), ids.end()))) + ");\n";
   s += "})();";
   return s;
 }
@@ -162,24 +168,36 @@ std::uint64_t EventHub::document_of(std::string_view webview_label) const {
   return it == documents_.end() ? 0 : it->second;
 }
 
-Result<std::uint32_t> EventHub::listen(const std::shared_ptr<host::Webview>& webview, const std::string& event,
-                                       const EventTarget& target, std::uint32_t handler) {
-  if (!webview) return Error{"failed to acquire webview reference"};
-  const std::string& label = webview->label();
+void EventHub::hand_over(std::vector<std::pair<std::weak_ptr<host::Webview>, std::string>> scripts) const {
+  if (scripts.empty()) return;
+  auto run = [scripts = std::move(scripts)]() mutable {
+    for (auto& [weak, script] : scripts)
+      if (auto webview = weak.lock()) webview->eval(std::move(script));
+  };
+  if (post_to_ui_) {
+    post_to_ui_(std::move(run));
+  } else {
+    run();
+  }
+}
+
+Result<std::uint32_t> EventHub::listen(std::weak_ptr<host::Webview> webview, const std::string& webview_label,
+                                       const std::string& event, const EventTarget& target, std::uint32_t handler) {
+  if (webview.expired()) return Error{"failed to acquire webview reference"};
   std::uint64_t document = 0;
   {
     std::lock_guard lock(pages_mutex_);
-    document = document_of(label);
+    document = document_of(webview_label);
   }
   const std::uint32_t id = next_listener_id();
-  webview->eval(listen_script(event, target, id, handler));
+  hand_over({{webview, listen_script(event, target, id, handler)}});
 
   std::lock_guard lock(pages_mutex_);
   // The document that asked may have been replaced while the script was on its way; its
   // registry is gone, so a record would only name an id no page knows.
-  if (document_of(label) != document) return id;
-  auto& record = pages_[label];
-  record.webview = webview;
+  if (document_of(webview_label) != document) return id;
+  auto& record = pages_[webview_label];
+  record.webview = std::move(webview);
   record.events[event].insert_or_assign(id, target);
   return id;
 }
@@ -202,30 +220,29 @@ Status EventHub::emit_to(const EventTarget& target, std::string_view event, cons
 
 Status EventHub::emit_filter(std::string_view event, const json& payload, const TargetFilter& filter) {
   if (!is_valid_event_name(event)) return Error{host_event_name_refusal(event)};
-  deliver(event, json_text(payload), filter);
+  auto text = to_json_text(payload);
+  if (!text) return text.error();
+  deliver(event, *text, filter);
   return {};
 }
 
 void EventHub::deliver(std::string_view event, const std::string& payload, const TargetFilter& filter) {
-  struct PageDelivery {
-    std::shared_ptr<host::Webview> webview;
-    std::vector<std::uint32_t> ids;
-  };
-  std::vector<PageDelivery> pages;
+  std::vector<std::pair<std::weak_ptr<host::Webview>, std::vector<std::uint32_t>>> pages;
   {
     std::lock_guard lock(pages_mutex_);
     for (auto& [label, record] : pages_) {
       auto listeners = record.events.find(event);
       if (listeners == record.events.end()) continue;
-      PageDelivery delivery;
+      std::vector<std::uint32_t> ids;
       for (const auto& [id, target] : listeners->second)
-        if (reaches(target, filter)) delivery.ids.push_back(id);
-      if (delivery.ids.empty()) continue;
-      delivery.webview = record.webview.lock();
-      if (delivery.webview) pages.push_back(std::move(delivery));
+        if (reaches(target, filter)) ids.push_back(id);
+      if (!ids.empty()) pages.emplace_back(record.webview, std::move(ids));
     }
   }
-  for (const auto& delivery : pages) delivery.webview->eval(delivery_script(event, payload, delivery.ids));
+  // Scripts are built after the lock is released.
+  std::vector<std::pair<std::weak_ptr<host::Webview>, std::string>> scripts;
+  for (auto& [webview, ids] : pages) scripts.emplace_back(std::move(webview), delivery_script(event, payload, ids));
+  hand_over(std::move(scripts));
 
   std::vector<std::pair<std::uint32_t, std::shared_ptr<const HostHandler>>> handlers;
   {

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/args.hpp"
 #include "host/webview.hpp"
 #include "support/result.hpp"
 
@@ -57,6 +58,25 @@ struct EventTarget {
 [[nodiscard]] Result<std::string> decode_event_name(const nlohmann::json& value);
 [[nodiscard]] nlohmann::json to_json(const EventTarget& target);
 
+// A command argument holding an event name that satisfies the rule.
+struct EventName {
+  std::string value;
+};
+
+template <>
+struct ArgDecoder<EventTarget> {
+  static Result<EventTarget> decode(const nlohmann::json& v) { return decode_event_target(v); }
+};
+
+template <>
+struct ArgDecoder<EventName> {
+  static Result<EventName> decode(const nlohmann::json& v) {
+    auto name = decode_event_name(v);
+    if (!name) return name.error();
+    return EventName{std::move(name).value()};
+  }
+};
+
 // Which listeners an emission reaches besides those registered with target Any. An empty filter
 // reaches every listener.
 using TargetFilter = std::function<bool(const EventTarget& listener)>;
@@ -87,9 +107,12 @@ struct HostEvent {
 };
 using HostHandler = std::function<void(const HostEvent&)>;
 
+// Scripts are handed to web views from the UI thread: a worker never holds a web view, so the
+// last reference to one is never dropped off that thread.
 class EventHub {
  public:
-  EventHub() = default;
+  // `post_to_ui` runs a task on the UI thread; empty runs it at once (tests).
+  explicit EventHub(host::PostToUi post_to_ui = {}) : post_to_ui_(std::move(post_to_ui)) {}
   EventHub(const EventHub&) = delete;
   EventHub& operator=(const EventHub&) = delete;
 
@@ -99,8 +122,8 @@ class EventHub {
   // A page of `webview` listens: writes the page's registry, then records the listener. A
   // listener whose document was replaced meanwhile is not recorded (its registry went with it).
   // `event` must already satisfy the name rule.
-  Result<std::uint32_t> listen(const std::shared_ptr<host::Webview>& webview, const std::string& event,
-                               const EventTarget& target, std::uint32_t handler);
+  Result<std::uint32_t> listen(std::weak_ptr<host::Webview> webview, const std::string& webview_label,
+                               const std::string& event, const EventTarget& target, std::uint32_t handler);
   // Forgets a page listener of that web view. Nothing is evaluated in the page.
   void unlisten(std::string_view webview_label, std::string_view event, std::uint32_t id);
 
@@ -137,6 +160,9 @@ class EventHub {
   };
 
   void deliver(std::string_view event, const std::string& payload, const TargetFilter& filter);
+  void hand_over(std::vector<std::pair<std::weak_ptr<host::Webview>, std::string>> scripts) const;
+
+  host::PostToUi post_to_ui_;
   std::uint64_t document_of(std::string_view webview_label) const;  // pages_mutex_ held
 
   std::atomic<std::uint32_t> next_id_{1};

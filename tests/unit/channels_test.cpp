@@ -5,11 +5,11 @@
 
 #include "bridge/channels.hpp"
 #include "bridge/names.hpp"
+#include "bridge/result_script.hpp"
 
 namespace ordavin::bridge {
 namespace {
 
-using nlohmann::json;
 using Bytes = std::vector<std::uint8_t>;
 
 // A JSON array text of exactly `size` bytes.
@@ -49,11 +49,11 @@ TEST(ResponseChannel, ThresholdsBetweenInlineAndParked) {
     auto store = std::make_shared<ChannelStore>();
     Sent sent;
     Channel channel(Channel::Kind::Response, 7, sent.sink(), store, "main");
-    channel.send(c.message);
+    ASSERT_TRUE(channel.send(c.message).ok());
     ASSERT_EQ(sent.scripts.size(), 1u);
     const std::string& script = sent.scripts[0];
     if (!c.parked) {
-      EXPECT_EQ(script, run_callback_script(7, inline_message_expression(c.message)) + ";");
+      EXPECT_EQ(script, callback_script(7, inline_message_expression(c.message)) + ";");
       EXPECT_EQ(store->pending(), 0u);
       continue;
     }
@@ -66,6 +66,13 @@ TEST(ResponseChannel, ThresholdsBetweenInlineAndParked) {
     ASSERT_TRUE(fetched.ok()) << fetched.message();
     EXPECT_EQ(*fetched, c.message);
   }
+}
+
+TEST(ResponseChannel, RefusesJsonThatIsNotUtf8) {
+  Sent sent;
+  Channel channel(Channel::Kind::Response, 1, sent.sink(), std::make_shared<ChannelStore>(), "main");
+  EXPECT_FALSE(channel.send(JsonText{"\"\xFF\""}).ok());
+  EXPECT_TRUE(sent.scripts.empty());
 }
 
 TEST(ResponseChannel, InlineBytesBecomeAnArrayBuffer) {
@@ -129,14 +136,14 @@ TEST(PageChannel, WrapsEachMessageWithItsIndexAndEndsWithTheCount) {
   {
     Channel channel(Channel::Kind::Page, 42, sent.sink(), store, "main");
     Channel copy = channel;  // copies share one channel
-    channel.send(JsonText{"\"a\""});
-    copy.send(Bytes{9});
-    channel.send(json_of_size(8192));
+    ASSERT_TRUE(channel.send(JsonText{"\"a\""}).ok());
+    ASSERT_TRUE(copy.send(Bytes{9}).ok());
+    ASSERT_TRUE(channel.send(json_of_size(8192)).ok());
     EXPECT_EQ(sent.scripts.size(), 3u);  // no end marker while a copy lives
   }
   ASSERT_EQ(sent.scripts.size(), 4u);
-  EXPECT_EQ(sent.scripts[0], run_callback_script(42, "{ message: \"a\", index: 0 }") + ";");
-  EXPECT_EQ(sent.scripts[1], run_callback_script(42, "{ message: new Uint8Array([9]).buffer, index: 1 }") + ";");
+  EXPECT_EQ(sent.scripts[0], callback_script(42, "{ message: \"a\", index: 0 }") + ";");
+  EXPECT_EQ(sent.scripts[1], callback_script(42, "{ message: new Uint8Array([9]).buffer, index: 1 }") + ";");
   EXPECT_EQ(sent.scripts[2], fetch_script(42, 0, 2u));
   EXPECT_NE(sent.scripts[2].find("{ message: response, index: 2 }"), std::string::npos);
   EXPECT_EQ(sent.scripts[3], end_marker_script(42, 3));
@@ -151,38 +158,6 @@ TEST(PageChannel, WithoutMessagesEndsWithIndexZero) {
   Sent response;
   { Channel channel(Channel::Kind::Response, 5, response.sink(), std::make_shared<ChannelStore>(), "main"); }
   EXPECT_TRUE(response.scripts.empty());
-}
-
-TEST(ChannelValue, DecodingAndItsErrors) {
-  struct Case {
-    json value;
-    std::optional<std::uint32_t> id;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"__CHANNEL__:42", 42u, nullptr},
-      {"__CHANNEL__:+7", 7u, nullptr},
-      {"__CHANNEL__:4294967295", 4294967295u, nullptr},
-      {42, std::nullopt, "invalid channel value `42`, expected a string in the `__CHANNEL__:ID` format"},
-      {json{{"id", 1}}, std::nullopt,
-       "invalid channel value `{\"id\":1}`, expected a string in the `__CHANNEL__:ID` format"},
-      {"__channel__:1", std::nullopt, "invalid channel string"},
-      {"42", std::nullopt, "invalid channel string"},
-      {"__CHANNEL__:", std::nullopt, "invalid channel ID"},
-      {"__CHANNEL__:-1", std::nullopt, "invalid channel ID"},
-      {"__CHANNEL__:4294967296", std::nullopt, "invalid channel ID"},
-      {"__CHANNEL__:12a", std::nullopt, "invalid channel ID"},
-  };
-  for (const auto& c : cases) {
-    auto decoded = decode_channel_value(c.value);
-    if (c.id) {
-      ASSERT_TRUE(decoded.ok()) << c.value << ": " << decoded.message();
-      EXPECT_EQ(*decoded, *c.id);
-    } else {
-      ASSERT_FALSE(decoded.ok()) << c.value;
-      EXPECT_EQ(decoded.message(), c.message);
-    }
-  }
 }
 
 }  // namespace

@@ -155,8 +155,8 @@ TEST(AssembledBridge, LocalCallsResolveRemoteOnesAreRefused) {
   EXPECT_EQ(a.call("echo", local), R(200, "error", "\"Command echo not found\""));
   EXPECT_EQ(a.call("plugin%3Aapp%7Cversion", remote), R(200, "error", "\"Command plugin:app|version not allowed by ACL\""));
   EXPECT_EQ(a.call("echo", remote), R(200, "error", "\"Command echo not allowed by ACL\""));
-  // Channel fetch is never refused; with no handler yet it is not found.
-  EXPECT_EQ(a.call("plugin%3A__CHANNEL_STORE__%7Cfetch", remote), R(200, "error", "\"Command fetch not found\""));
+  // Channel fetch is never refused: it answers from the pending data (here without a header).
+  EXPECT_EQ(a.call("plugin%3A__CHANNEL_STORE__%7Cfetch", remote), R(200, "error", "\"missing channel id header\""));
 }
 
 TEST(AssembledBridge, TestCommandsAndScripts) {

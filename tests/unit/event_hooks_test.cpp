@@ -29,7 +29,7 @@ class EventHooksTest : public testing::Test {
   void SetUp() override { attach_event_hooks(hooks_, hub_, store_); }
 
   std::uint32_t listen(std::string_view event, const EventTarget& target) {
-    return hub_->listen(webview_, std::string(event), target, 1).value();
+    return hub_->listen(webview_, webview_->label(), std::string(event), target, 1).value();
   }
 
   std::shared_ptr<EventHub> hub_ = std::make_shared<EventHub>();

@@ -136,7 +136,7 @@ class EventHubTest : public testing::Test {
 
   std::uint32_t listen(const std::shared_ptr<RecordingWebview>& webview, const std::string& event,
                        const EventTarget& target, std::uint32_t handler = 99) {
-    auto id = hub_.listen(webview, event, target, handler);
+    auto id = hub_.listen(webview, webview->label(), event, target, handler);
     EXPECT_TRUE(id.ok()) << id.message();
     return *id;
   }
@@ -232,12 +232,12 @@ TEST_F(EventHubTest, CloseRequestHeldOnlyByWindowOrWebviewWindowOfThatLabel) {
   };
   for (const auto& c : cases) {
     EventHub hub;
-    ASSERT_TRUE(hub.listen(main_, close, c.target, 1).ok());
+    ASSERT_TRUE(hub.listen(main_, "main", close, c.target, 1).ok());
     EXPECT_EQ(hub.holds_close_request("main"), c.holds) << to_json(c.target);
   }
   // A listener in another web view counts too when it names this window.
   EventHub hub;
-  ASSERT_TRUE(hub.listen(side_, close, EventTarget::window("main"), 1).ok());
+  ASSERT_TRUE(hub.listen(side_, "side", close, EventTarget::window("main"), 1).ok());
   EXPECT_TRUE(hub.holds_close_request("main"));
   EXPECT_FALSE(hub.holds_close_request("side"));
 }
@@ -262,7 +262,7 @@ TEST_F(EventHubTest, DocumentReplacementDropsThatWebviewsRecords) {
 TEST_F(EventHubTest, ListenerOfADocumentReplacedMeanwhileIsNotRecorded) {
   // The document goes away between the registry script and the record.
   main_->on_eval = [this] { hub_.document_replaced("main"); };
-  auto id = hub_.listen(main_, "e", EventTarget::any(), 1);
+  auto id = hub_.listen(main_, "main", "e", EventTarget::any(), 1);
   ASSERT_TRUE(id.ok());
   EXPECT_TRUE(hub_.page_listener_ids("main", "e").empty());
 }
@@ -273,6 +273,26 @@ TEST_F(EventHubTest, GoneWebviewIsSkipped) {
   main_.reset();
   ASSERT_TRUE(hub_.emit("e", 1).ok());
   EXPECT_EQ(side_->scripts.back(), delivery_script("e", "1", std::vector<std::uint32_t>{side_id}));
+}
+
+TEST(EventHubPosting, ScriptsReachWebviewsOnlyThroughTheUiThread) {
+  std::vector<std::function<void()>> ui_tasks;
+  EventHub hub([&](std::function<void()> task) { ui_tasks.push_back(std::move(task)); });
+  auto main = std::make_shared<RecordingWebview>("main");
+  auto side = std::make_shared<RecordingWebview>("side");
+  ASSERT_TRUE(hub.listen(main, "main", "e", EventTarget::any(), 1).ok());
+  ASSERT_TRUE(hub.listen(side, "side", "e", EventTarget::any(), 2).ok());
+  ASSERT_TRUE(hub.emit("e", 1).ok());
+  EXPECT_TRUE(main->scripts.empty());  // nothing handed over off the UI thread
+  side.reset();                        // gone before the UI thread gets to it
+  for (auto& task : ui_tasks) task();
+  ASSERT_EQ(main->scripts.size(), 2u);  // its registry script, then the delivery, in order
+  EXPECT_NE(main->scripts[0].find("handlerId: 1"), std::string::npos);
+  EXPECT_NE(main->scripts[1].find("dispatch({"), std::string::npos);
+
+  // A web view that is gone already cannot listen.
+  std::weak_ptr<host::Webview> gone;
+  EXPECT_EQ(hub.listen(gone, "x", "e", EventTarget::any(), 3).message(), "failed to acquire webview reference");
 }
 
 }  // namespace
