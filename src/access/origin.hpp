@@ -70,7 +70,7 @@ class UrlPattern {
  private:
   std::string text_;
   std::string scheme_;
-  std::string port_;  // effective port: explicit, or the scheme's default
+  std::optional<unsigned> port_;  // effective port: explicit, or the scheme's default
   LabelGlob host_;
   std::optional<LabelGlob> path_;
 };

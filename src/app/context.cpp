@@ -1,5 +1,7 @@
 #include "app/context.hpp"
 
+#include "app/fatal.hpp"
+
 namespace ordavin::app {
 
 Context build_context() {
@@ -8,6 +10,10 @@ Context build_context() {
   context.assets = manifest::AssetTable::embedded();
   context.default_icon = manifest::default_window_icon();
   context.package = manifest::package_info();
+  // Derived from compiled-in data: a failure is a fault of the build, reported as fatal.
+  auto table = access::program_table();
+  if (!table) fatal("deriving the command access table failed: " + table.message());
+  context.access_table = std::move(table).value();
   return context;
 }
 

@@ -84,10 +84,10 @@ TEST(Startup, ContextThreadThatCannotBeCreatedEndsWith101) {
 }
 
 TEST(Startup, FatalReportNamesThreadLocationAndMessage) {
-  auto where = std::source_location::current();
+  auto where = SourceLocation::current();
   std::string report = fatal_report("main", "boom", where);
-  EXPECT_EQ(report, "thread 'main' hit a fatal error at tests/unit/startup_test.cpp:" + std::to_string(where.line()) +
-                        ":" + std::to_string(where.column()) + ":\nboom\n");
+  EXPECT_EQ(report, "thread 'main' hit a fatal error at tests/unit/startup_test.cpp:" + std::to_string(where.line) +
+                        ":\nboom\n");
 }
 
 }  // namespace

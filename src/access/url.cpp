@@ -1,0 +1,70 @@
+#include "access/url.hpp"
+
+#include <uriparser/Uri.h>
+
+namespace ordavin::access::detail {
+
+namespace {
+
+std::string lower_ascii(const UriTextRangeA& range) {
+  std::string text;
+  if (range.first == nullptr) return text;
+  text.assign(range.first, range.afterLast);
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Frees the parser's structures on every path out.
+struct UriGuard {
+  UriUriA uri{};
+  UriGuard() = default;
+  UriGuard(const UriGuard&) = delete;
+  UriGuard& operator=(const UriGuard&) = delete;
+  ~UriGuard() { uriFreeUriMembersA(&uri); }
+};
+
+}  // namespace
+
+std::optional<unsigned> ParsedUrl::effective_port() const {
+  if (port) return port;
+  if (scheme == "http" || scheme == "ws") return 80u;
+  if (scheme == "https" || scheme == "wss") return 443u;
+  return std::nullopt;
+}
+
+std::optional<ParsedUrl> parse_url(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  UriGuard guard;
+  const char* error_pos = nullptr;
+  if (uriParseSingleUriExA(&guard.uri, text.data(), text.data() + text.size(), &error_pos) != URI_SUCCESS) {
+    return std::nullopt;
+  }
+  const UriUriA& uri = guard.uri;
+  if (uri.scheme.first == nullptr || uri.scheme.first == uri.scheme.afterLast) return std::nullopt;
+
+  ParsedUrl url;
+  url.scheme = lower_ascii(uri.scheme);
+  url.host = lower_ascii(uri.hostText);
+  url.host_is_domain = !url.host.empty() && uri.hostData.ip4 == nullptr && uri.hostData.ip6 == nullptr &&
+                       uri.hostData.ipFuture.first == nullptr;
+  if (uri.portText.first != nullptr && uri.portText.first != uri.portText.afterLast) {
+    unsigned port = 0;
+    for (const char* p = uri.portText.first; p != uri.portText.afterLast; ++p) {
+      if (*p < '0' || *p > '9') return std::nullopt;
+      port = port * 10 + static_cast<unsigned>(*p - '0');
+      if (port > 65535) return std::nullopt;
+    }
+    url.port = port;
+  }
+  for (const UriPathSegmentA* segment = uri.pathHead; segment != nullptr; segment = segment->next) {
+    url.path += '/';
+    if (segment->text.first != nullptr) url.path.append(segment->text.first, segment->text.afterLast);
+  }
+  if (url.path.empty()) url.path = "/";
+  url.has_query_or_fragment = uri.query.first != nullptr || uri.fragment.first != nullptr;
+  return url;
+}
+
+}  // namespace ordavin::access::detail
