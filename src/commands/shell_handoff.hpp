@@ -1,7 +1,7 @@
 #pragma once
-// The system half of the external open, one implementation per platform (src/host/gtk,
-// src/host/win). Blocks the calling worker until the system has taken the target; never waits
-// for the started program. No shell is involved.
+// The hand-off of the external open to the operating system. Declared here, implemented once
+// per platform (src/host/win on Windows, src/host/gtk on Linux); it blocks the calling worker
+// until the system has taken the target and waits for nothing after that.
 #include <optional>
 #include <string>
 
@@ -9,8 +9,10 @@
 
 namespace ordavin::commands {
 
-// Opens `path` with the system's default handler, or starts `program` with `path` as its single
-// argument. A failure's message is "{system message} (os error {code})".
+// Opens `path` (a web, mail or telephone address, or a file-system path) with the system's
+// default handler, or, when `program` is given, starts that program (the name handed to the
+// shell, e.g. "google-chrome") with `path` as its single argument. A failure carries the
+// system's message and code: "{message} (os error {code})"; the caller adds its own prefix.
 Status open_with_system(const std::string& path, const std::optional<std::string>& program);
 
 }  // namespace ordavin::commands
