@@ -324,7 +324,9 @@ TEST_F(ShellPluginTest, SwitchedOffRefusesEveryTargetAndWarns) {
   EXPECT_FALSE(plugin.scope().has_value());
 
   std::vector<std::pair<log::Level, std::string>> records;
-  auto previous = log::set_sink([&](const log::Record& r) { records.emplace_back(r.level, std::string(r.message)); });
+  auto previous = log::set_sink([&](log::Level level, std::string_view /*target*/, std::string_view message) {
+    records.emplace_back(level, std::string(message));
+  });
   Status s = plugin.open("https://example.com", std::nullopt);
   log::set_sink(previous);
 
