@@ -1,9 +1,25 @@
+// The program's entry on Linux: start-up, then the GTK host until the last window closes.
+#include <glib.h>
+
 #include "app/startup.hpp"
 #include "commands/shell.hpp"
+#include "host/gtk/app.hpp"
 
 int main() {
+  // Names the browser profile's folders and the windows' class.
+  g_set_prgname("ordavin");
+  g_set_application_name("Ordavin");
+
   ordavin::app::Startup startup;
   startup.make_shell_plugin = ordavin::commands::make_shell_plugin;
-  startup.run_host = [](ordavin::app::HostBuilder, ordavin::app::Context) -> ordavin::Status { return {}; };
+  startup.run_host = [](ordavin::app::HostBuilder builder, ordavin::app::Context context) -> ordavin::Status {
+    ordavin::host::HostConfig config;
+    config.hooks_factory = ordavin::host::application_hooks_factory();
+    ordavin::host::Host host(std::move(builder), std::move(context), std::move(config));
+    ordavin::gtk::App app(host);
+    auto ran = app.run();
+    if (!ran) return ran.error();
+    return {};
+  };
   return ordavin::app::run(std::move(startup));
 }

@@ -183,7 +183,13 @@ Status start_program(const std::string& program, const std::string& target) {
 }  // namespace
 
 Status open_with_system(const std::string& path, const std::optional<std::string>& program) {
-  if (program) return start_program(*program, path);
+  // A NUL would cut the target short on its way through a C string, and the shortened target is
+  // not the one the open scope approved.
+  if (path.find('\0') != std::string::npos) return failure_errno(EINVAL);
+  if (program) {
+    if (program->find('\0') != std::string::npos) return failure_errno(EINVAL);
+    return start_program(*program, path);
+  }
   return open_default(path);
 }
 

@@ -1,0 +1,445 @@
+#include "host/gtk/app.hpp"
+
+#include <libsoup/soup.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include "app/fatal.hpp"
+#include "bridge/names.hpp"
+#include "host/gtk/ui_thread.hpp"
+#include "host/gtk/webview.hpp"
+#include "host/gtk/window.hpp"
+#include "host/languages.hpp"
+
+namespace ordavin::gtk {
+namespace {
+
+constexpr const char* kEndpointScheme = "ipc";
+constexpr const char* kExtensionFile = "libordavin-webext.so";
+
+// ---- answering scheme requests ---------------------------------------------------------------
+
+bool header_text_ok(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+void finish_request(WebKitURISchemeRequest* request, const host::HttpResponse& answer) {
+  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  // Once a header map is given the content type must be in it too, or the page sees none.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) {
+    if (name.empty() || !header_text_ok(name) || !header_text_ok(value)) continue;
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (host::ascii_iequals(name, "Content-Type")) webkit_uri_scheme_response_set_content_type(response, value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// The glue's own failure answers; readable by any page, since they carry nothing but the text.
+host::HttpResponse text_response(int status, const std::string& text) {
+  host::HttpResponse response;
+  response.status = status;
+  response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}};
+  response.body.assign(text.begin(), text.end());
+  return response;
+}
+
+void on_local_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  auto webview = app->find_webview(webkit_uri_scheme_request_get_web_view(request));
+  const std::string origin = webview ? webview->window_origin() : std::string("null");
+  finish_request(request, app->host().answer_local(webkit_uri_scheme_request_get_uri(request), origin));
+}
+
+// One command endpoint request waiting for its answer. The last copy of the responder may die
+// on any thread; the request itself is only touched on the UI thread.
+struct PendingAnswer {
+  WebKitURISchemeRequest* request;
+  std::weak_ptr<GtkHostWebview> webview;
+  std::atomic<bool> answered{false};
+
+  PendingAnswer(WebKitURISchemeRequest* r, std::weak_ptr<GtkHostWebview> w) : request(r), webview(std::move(w)) {
+    g_object_ref(request);
+  }
+  PendingAnswer(const PendingAnswer&) = delete;
+  PendingAnswer& operator=(const PendingAnswer&) = delete;
+  ~PendingAnswer() {
+    WebKitURISchemeRequest* r = request;
+    bool done = answered.load();
+    std::weak_ptr<GtkHostWebview> w = webview;
+    post_to_ui([r, done, w] {
+      if (!done && !w.expired()) finish_request(r, text_response(500, "the command endpoint gave no answer"));
+      g_object_unref(r);
+    });
+  }
+};
+
+host::Responder make_responder(WebKitURISchemeRequest* request, const std::shared_ptr<GtkHostWebview>& webview) {
+  auto pending = std::make_shared<PendingAnswer>(request, webview);
+  return [pending](host::HttpResponse answer) {
+    if (pending->answered.exchange(true)) return;
+    post_to_ui([pending, answer = std::move(answer)] {
+      // A web view that is gone has dropped its requests already.
+      if (!pending->webview.expired()) finish_request(pending->request, answer);
+    });
+  };
+}
+
+void dispatch_endpoint_request(App& app, WebKitURISchemeRequest* request, const std::shared_ptr<GtkHostWebview>& webview,
+                               host::HttpRequest http) {
+  const auto& hook = app.host().hooks().ipc_request;
+  if (!hook) {
+    finish_request(request, text_response(500, "no command endpoint is registered for this web view"));
+    return;
+  }
+  host::Responder responder = make_responder(request, webview);
+  try {
+    hook(webview, std::move(http), responder);
+  } catch (const std::exception& e) {
+    responder(text_response(500, std::string("the command endpoint failed: ") + e.what()));
+  } catch (...) {
+    responder(text_response(500, "the command endpoint failed"));
+  }
+}
+
+// Reads a request body to its end without blocking the UI thread.
+struct BodyRead {
+  App* app;
+  WebKitURISchemeRequest* request;
+  std::weak_ptr<GtkHostWebview> webview;
+  host::HttpRequest http;
+  GInputStream* stream;
+};
+
+void read_body_chunk(BodyRead* read);
+
+void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* read = static_cast<BodyRead*>(data);
+  GError* error = nullptr;
+  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  auto webview = read->webview.lock();
+  bool done = chunk == nullptr || g_bytes_get_size(chunk) == 0;
+  if (chunk != nullptr && !done) {
+    gsize size = 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+    read->http.body.insert(read->http.body.end(), bytes, bytes + size);
+  }
+  if (chunk != nullptr) g_bytes_unref(chunk);
+  if (!done && webview) {
+    read_body_chunk(read);
+    return;
+  }
+  if (webview) {
+    if (error != nullptr) {
+      finish_request(read->request, text_response(500, std::string("cannot read the request body: ") + error->message));
+    } else {
+      dispatch_endpoint_request(*read->app, read->request, webview, std::move(read->http));
+    }
+  }
+  if (error != nullptr) g_error_free(error);
+  g_object_unref(read->stream);
+  g_object_unref(read->request);
+  delete read;
+}
+
+void read_body_chunk(BodyRead* read) {
+  g_input_stream_read_bytes_async(read->stream, 64 * 1024, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read);
+}
+
+void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  auto webview = app->find_webview(webkit_uri_scheme_request_get_web_view(request));
+  if (!webview) {
+    finish_request(request, text_response(500, "the request comes from an unknown web view"));
+    return;
+  }
+  host::HttpRequest http;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  http.method = method != nullptr ? method : "GET";
+  http.url = webkit_uri_scheme_request_get_uri(request);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) http.headers.emplace_back(name, value);
+  }
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (body == nullptr) {
+    dispatch_endpoint_request(*app, request, webview, std::move(http));
+    return;
+  }
+  g_object_ref(request);
+  read_body_chunk(new BodyRead{app, request, webview, std::move(http), body});
+}
+
+// ---- following the system's light or dark preference -----------------------------------------
+
+// The desktop portal publishes the user's colour-scheme choice (1: prefer dark, 2: prefer
+// light); GTK 3 themes and WebKit's prefers-color-scheme follow gtk-application-prefer-dark-theme.
+void apply_color_scheme(GVariant* value) {
+  while (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+    GVariant* inner = g_variant_get_variant(value);
+    g_variant_unref(value);
+    value = inner;
+  }
+  if (value == nullptr) return;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+    guint32 scheme = g_variant_get_uint32(value);
+    if (GtkSettings* settings = gtk_settings_get_default()) {
+      g_object_set(settings, "gtk-application-prefer-dark-theme", scheme == 1 ? TRUE : FALSE, nullptr);
+    }
+  }
+  g_variant_unref(value);
+}
+
+void on_portal_signal(GDBusProxy*, gchar*, gchar* signal, GVariant* parameters, gpointer) {
+  if (g_strcmp0(signal, "SettingChanged") != 0 || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
+  const char* space = nullptr;
+  const char* key = nullptr;
+  GVariant* value = nullptr;
+  g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
+  if (g_strcmp0(space, "org.freedesktop.appearance") == 0 && g_strcmp0(key, "color-scheme") == 0) {
+    apply_color_scheme(value);
+  } else if (value != nullptr) {
+    g_variant_unref(value);
+  }
+}
+
+void on_color_scheme_read(GObject* source, GAsyncResult* result, gpointer) {
+  GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, nullptr);
+  if (reply == nullptr) return;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  apply_color_scheme(value);
+  g_variant_unref(reply);
+}
+
+void on_portal_proxy(GObject*, GAsyncResult* result, gpointer) {
+  GDBusProxy* proxy = g_dbus_proxy_new_for_bus_finish(result, nullptr);
+  if (proxy == nullptr) return;  // no portal: the GTK theme alone decides
+  g_signal_connect(proxy, "g-signal", G_CALLBACK(on_portal_signal), nullptr);
+  g_dbus_proxy_call(proxy, "ReadOne", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
+                    G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, on_color_scheme_read, nullptr);
+  // The proxy stays for the run so that changes keep arriving.
+}
+
+void follow_system_color_scheme() {
+  // Only on a session that has a bus: connecting would otherwise start one of its own.
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) return;
+  g_dbus_proxy_new_for_bus(G_BUS_TYPE_SESSION, G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START, nullptr,
+                           "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                           "org.freedesktop.portal.Settings", nullptr, on_portal_proxy, nullptr);
+}
+
+void on_theme_setting(GObject*, GParamSpec*, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  for (const auto& window : app->windows()) static_cast<GtkHostWindow*>(window.get())->check_theme();
+}
+
+}  // namespace
+
+Result<std::string> web_extension_directory() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::vector<std::filesystem::path> candidates;
+  if (!ec) candidates.push_back(exe.parent_path() / "webext");
+#ifdef ORDAVIN_WEBEXT_INSTALL_DIR
+  candidates.emplace_back(ORDAVIN_WEBEXT_INSTALL_DIR);
+#endif
+  for (const auto& dir : candidates) {
+    if (std::filesystem::is_regular_file(dir / kExtensionFile, ec)) return dir.string();
+  }
+  std::string searched;
+  for (const auto& dir : candidates) searched += (searched.empty() ? "" : ", ") + (dir / kExtensionFile).string();
+  return Error{"the web-process extension is missing (looked for " + searched + ")"};
+}
+
+App::App(host::Host& host) : host_(host) {}
+
+App::~App() {
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    for (gulong handler : theme_handlers_) {
+      if (handler != 0) g_signal_handler_disconnect(settings, handler);
+    }
+  }
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+}
+
+Status App::create_web_context() {
+  auto extensions = web_extension_directory();
+  if (!extensions) return extensions.error();
+
+  // The profile lives where WebKitGTK puts it for the program: its data and cache folders named
+  // after the program. Cookies are kept there too, so a login survives a restart.
+  const char* program = g_get_prgname() != nullptr ? g_get_prgname() : "ordavin";
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), program, nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), program, nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
+                                                                   "base-cache-directory", cache_dir, nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  gchar* cookie_file = g_build_filename(data_dir, "cookies.sqlite", nullptr);
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookie_file,
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_free(cookie_file);
+  g_object_unref(data);
+  g_free(data_dir);
+  g_free(cache_dir);
+
+  webkit_web_context_set_web_extensions_directory(web_context_, extensions->c_str());
+  // Browser UI language: the user's locale. Without one ("C") WebKit keeps its own default.
+  std::vector<std::string> names;
+  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) names.emplace_back(*name);
+  std::vector<std::string> languages = host::browser_languages(names);
+  if (!languages.empty()) {
+    std::vector<const gchar*> list;
+    for (const auto& language : languages) list.push_back(language.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(web_context_, list.data());
+  }
+
+  const std::string local_scheme(names::kLocalName);
+  webkit_web_context_register_uri_scheme(web_context_, local_scheme.c_str(), on_local_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(web_context_, kEndpointScheme, on_endpoint_request, this, nullptr);
+  // Secure, so that https pages may reach both; CORS-enabled, so that the answers' CORS headers
+  // decide. (Registering them as local would cut https pages off.)
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  for (const char* scheme : {local_scheme.c_str(), kEndpointScheme}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
+  return {};
+}
+
+Status App::create_manifest_windows() {
+  const auto& context = host_.context();
+  for (const auto& record : host_.windows_to_create()) {
+    auto window = GtkHostWindow::create(*this, record, context.default_icon);
+    if (!window) return window.error();
+    add_window(*window);
+    auto webview = GtkHostWebview::create(*this, *window, record);
+    if (!webview) {
+      (*window)->destroy();
+      return webview.error();
+    }
+    (*window)->show();
+    const auto& hooks = host_.hooks();
+    if (hooks.window_created) hooks.window_created(*window);
+    if (hooks.webview_created) hooks.webview_created(*webview);
+    (*webview)->load_start_url();
+  }
+  return {};
+}
+
+Result<int> App::run() {
+  // The loop and the display come first; without them no window can be made.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    app::fatal("Failed to setup app: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+  }
+  Status built = host_.build(*this);
+  if (!built) return built.error();
+
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    theme_handlers_[0] = g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_setting), this);
+    theme_handlers_[1] =
+        g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_setting), this);
+  }
+  follow_system_color_scheme();
+
+  // The windows are made once the loop runs; a failure stops the loop after this callback.
+  post_to_ui([this] {
+    Status made = create_web_context();
+    if (made) made = create_manifest_windows();
+    if (!made) {
+      setup_failed_ = true;
+      setup_failure_ = made.message();
+      gtk_main_quit();
+      return;
+    }
+    if (windows_.empty()) {
+      gtk_main_quit();
+      return;
+    }
+    if (on_windows_created) on_windows_created(*this);
+  });
+  running_ = true;
+  gtk_main();
+  running_ = false;
+
+  // Whatever is still open goes now, so that the web processes end with us.
+  auto remaining = windows_;
+  for (const auto& window : remaining) window->destroy();
+  if (setup_failed_) app::fatal("Failed to setup app: " + setup_failure_);
+  return exit_code_;
+}
+
+void App::exit(int code) {
+  exit_code_ = code;
+  if (running_) gtk_main_quit();
+}
+
+std::shared_ptr<GtkHostWebview> App::find_webview(WebKitWebView* view) const {
+  if (view == nullptr) return nullptr;
+  for (const auto& webview : webviews_) {
+    if (webview->view() == view) return webview;
+  }
+  return nullptr;
+}
+
+void App::post(std::function<void()> task) { post_to_ui(std::move(task)); }
+
+std::vector<std::shared_ptr<host::Window>> App::windows() const { return {windows_.begin(), windows_.end()}; }
+
+std::vector<std::shared_ptr<host::Webview>> App::webviews() const { return {webviews_.begin(), webviews_.end()}; }
+
+std::shared_ptr<host::Window> App::window(const std::string& label) const {
+  for (const auto& window : windows_) {
+    if (window->label() == label) return window;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<host::Webview> App::webview(const std::string& label) const {
+  for (const auto& webview : webviews_) {
+    if (webview->label() == label) return webview;
+  }
+  return nullptr;
+}
+
+void App::destroy_window(const std::string& label) {
+  for (const auto& window : windows_) {
+    if (window->label() == label) {
+      auto keep = window;
+      keep->destroy();
+      return;
+    }
+  }
+}
+
+void App::add_window(std::shared_ptr<GtkHostWindow> window) { windows_.push_back(std::move(window)); }
+
+void App::remove_window(const GtkHostWindow* window) {
+  std::erase_if(windows_, [window](const auto& w) { return w.get() == window; });
+  // The last window is gone: the loop stops and the process ends normally.
+  if (windows_.empty() && running_) gtk_main_quit();
+}
+
+void App::add_webview(std::shared_ptr<GtkHostWebview> webview) { webviews_.push_back(std::move(webview)); }
+
+void App::remove_webview(const GtkHostWebview* webview) {
+  std::erase_if(webviews_, [webview](const auto& w) { return w.get() == webview; });
+}
+
+}  // namespace ordavin::gtk

@@ -1,0 +1,79 @@
+#pragma once
+// The GTK application: the event loop, the browser context shared by every web view, and the
+// registry of live windows and web views (the portable side's Runtime).
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.hpp"
+
+namespace ordavin::gtk {
+
+class GtkHostWindow;
+class GtkHostWebview;
+
+class App final : public host::Runtime {
+ public:
+  explicit App(host::Host& host);
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Builds the application, opens the display, and runs the event loop: the windows of the
+  // manifest are created once the loop is running. Returns the exit status once the last window
+  // is gone (0) or exit() was called. A failed build returns its error (the caller reports it
+  // as a failed run); a failure to create the windows is raised as the fatal error
+  // "Failed to setup app: ...".
+  Result<int> run();
+
+  // Stops the loop; run() then returns `code`. UI thread.
+  void exit(int code);
+
+  [[nodiscard]] host::Host& host() const { return host_; }
+  [[nodiscard]] WebKitWebContext* web_context() const { return web_context_; }
+
+  // Called on the UI thread once the windows of the manifest exist.
+  std::function<void(App&)> on_windows_created;
+  // Called on the UI thread each time a load of a web view's main frame finished.
+  std::function<void(GtkHostWebview&)> on_load_finished;
+
+  // The GTK web view object behind a WebKitWebView, if it is one of ours.
+  [[nodiscard]] std::shared_ptr<GtkHostWebview> find_webview(WebKitWebView* view) const;
+
+  // Runtime
+  void post(std::function<void()> task) override;
+  [[nodiscard]] std::vector<std::shared_ptr<host::Window>> windows() const override;
+  [[nodiscard]] std::vector<std::shared_ptr<host::Webview>> webviews() const override;
+  [[nodiscard]] std::shared_ptr<host::Window> window(const std::string& label) const override;
+  [[nodiscard]] std::shared_ptr<host::Webview> webview(const std::string& label) const override;
+  void destroy_window(const std::string& label) override;
+
+  // Bookkeeping for the window and web view objects.
+  void add_window(std::shared_ptr<GtkHostWindow> window);
+  void remove_window(const GtkHostWindow* window);
+  void add_webview(std::shared_ptr<GtkHostWebview> webview);
+  void remove_webview(const GtkHostWebview* webview);
+
+ private:
+  Status create_web_context();
+  Status create_manifest_windows();
+
+  host::Host& host_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::shared_ptr<GtkHostWindow>> windows_;
+  std::vector<std::shared_ptr<GtkHostWebview>> webviews_;
+  bool running_ = false;
+  int exit_code_ = 0;
+  std::string setup_failure_;
+  bool setup_failed_ = false;
+  gulong theme_handlers_[2] = {0, 0};
+};
+
+// Where the web-process extension lives: beside the executable in the build tree, or in the
+// installed library folder.
+Result<std::string> web_extension_directory();
+
+}  // namespace ordavin::gtk

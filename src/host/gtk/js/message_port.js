@@ -1,0 +1,20 @@
+// The message port: window.ipc.postMessage(string) hands one string to the host. The native
+// function comes from the web-process extension, which stamps each message with this frame's
+// document URL; it is taken into this closure and removed before any page script runs.
+(function () {
+  var post = window.__ordavinNativePost;
+  try {
+    delete window.__ordavinNativePost;
+  } catch (e) {}
+  if (typeof post !== 'function') return;
+  Object.defineProperty(window, 'ipc', {
+    value: Object.freeze({
+      postMessage: function (message) {
+        post(message);
+      },
+    }),
+    configurable: false,
+    enumerable: false,
+    writable: false,
+  });
+})();

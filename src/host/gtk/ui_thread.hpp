@@ -1,0 +1,11 @@
+#pragma once
+// The one way onto the UI thread: a task queued on GLib's default main context. Callable from
+// any thread; the task always runs later, never inside the caller. Tasks queued after the loop
+// has stopped never run.
+#include <functional>
+
+namespace ordavin::gtk {
+
+void post_to_ui(std::function<void()> task);
+
+}  // namespace ordavin::gtk

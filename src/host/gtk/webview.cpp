@@ -1,0 +1,477 @@
+#include "host/gtk/webview.hpp"
+
+#include <exception>
+#include <string_view>
+
+#include "host/gtk/app.hpp"
+#include "host/gtk/frame_messages.hpp"
+#include "host/gtk/ui_thread.hpp"
+#include "host/gtk/window.hpp"
+#include "host/local_origin.hpp"
+#include "support/log.hpp"
+
+namespace ordavin::gtk::js {
+extern const std::string_view kJsMessagePort;
+}
+
+namespace ordavin::gtk {
+namespace {
+
+constexpr std::string_view kLogTarget = "ordavin::host::webview";
+
+// Runs a portable hook without letting an exception unwind through GTK.
+template <class Fn>
+void guarded(std::string_view what, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    log::error(kLogTarget, std::string(what) + " failed: " + e.what());
+  } catch (...) {
+    log::error(kLogTarget, std::string(what) + " failed");
+  }
+}
+
+void add_user_script(WebKitUserContentManager* manager, const std::string& source) {
+  // Every frame, before the document's own scripts, in registration order.
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+WebKitSettings* make_settings(const manifest::WindowRecord& record) {
+  WebKitSettings* settings = webkit_settings_new();
+  // Developer tools stay off: no inspector, no inspect entry in the context menu.
+  webkit_settings_set_enable_developer_extras(settings, record.devtools.value_or(false));
+  webkit_settings_set_enable_javascript(settings, !record.javascriptDisabled);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Media may start without a user gesture.
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  if (record.userAgent) webkit_settings_set_user_agent(settings, record.userAgent->c_str());
+  return settings;
+}
+
+// Entries of the default menu that would open a window (nothing opens) or the inspector (off).
+bool unwanted_menu_action(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+bool offers_uri_list(GdkDragContext* context) {
+  for (GList* target = gdk_drag_context_list_targets(context); target != nullptr; target = target->next) {
+    if (GDK_POINTER_TO_ATOM(target->data) == uri_list_atom()) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> paths_of(GtkSelectionData* data) {
+  std::vector<std::string> paths;
+  gchar** uris = gtk_selection_data_get_uris(data);
+  if (uris == nullptr) return paths;
+  for (gchar** uri = uris; *uri != nullptr; ++uri) {
+    // Only files have paths; other URIs in the list are not files on this machine.
+    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+      paths.emplace_back(path);
+      g_free(path);
+    }
+  }
+  g_strfreev(uris);
+  return paths;
+}
+
+}  // namespace
+
+GtkHostWebview::GtkHostWebview(App& app, const std::shared_ptr<GtkHostWindow>& window,
+                               const manifest::WindowRecord& record)
+    : app_(app),
+      window_(window),
+      label_(record.label),
+      window_label_(record.label),
+      start_url_(host::Host::start_url(record)),
+      window_origin_(host::window_origin(start_url_, record.useHttpsScheme)),
+      drag_drop_enabled_(record.dragDropEnabled),
+      zoom_gestures_(record.zoomHotkeysEnabled) {}
+
+GtkHostWebview::~GtkHostWebview() {
+  if (leave_source_ != 0) g_source_remove(leave_source_);
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
+}
+
+Result<std::shared_ptr<GtkHostWebview>> GtkHostWebview::create(App& app, const std::shared_ptr<GtkHostWindow>& window,
+                                                               const manifest::WindowRecord& record) {
+  std::shared_ptr<GtkHostWebview> self(new GtkHostWebview(app, window, record));
+  Status built = self->build(record);
+  if (!built) return built.error();
+  app.add_webview(self);
+  window->attach_webview(self);
+  return self;
+}
+
+Status GtkHostWebview::build(const manifest::WindowRecord& record) {
+  std::vector<host::InitScript> scripts;
+  if (const auto& hook = app_.host().hooks().init_scripts) {
+    Result<std::vector<host::InitScript>> made = Error{"no initialisation scripts"};
+    try {
+      made = hook(window_label_, label_, record.useHttpsScheme);
+    } catch (const std::exception& e) {
+      made = Error{std::string("initialisation scripts: ") + e.what()};
+    }
+    if (!made) return made.error();
+    scripts = std::move(made).value();
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // The platform's own message port first, then the list in its order; every entry runs in
+  // every frame (the main-frame-only flag is not consulted).
+  add_user_script(content, std::string(js::kJsMessagePort));
+  for (const auto& script : scripts) add_user_script(content, script.text);
+
+  WebKitSettings* settings = make_settings(record);
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
+                                              "user-content-manager", content, "settings", settings,
+                                              "website-policies", policies, nullptr));
+  g_object_unref(policies);
+  g_object_unref(settings);
+  g_object_unref(content);
+  if (widget == nullptr) return Error{"cannot create the web view"};
+  view_ = WEBKIT_WEB_VIEW(widget);
+
+  if (record.backgroundColor) {
+    const auto& c = *record.backgroundColor;
+    GdkRGBA rgba{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
+    webkit_web_view_set_background_color(view_, &rgba);
+  } else if (record.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+
+  g_signal_connect(widget, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(widget, "close", G_CALLBACK(on_close), this);
+  g_signal_connect(widget, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(widget, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(widget, "context-menu", G_CALLBACK(on_context_menu), this);
+  g_signal_connect(widget, "user-message-received", G_CALLBACK(on_user_message), this);
+  g_signal_connect(widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  // Runs before the widget's own event handling.
+  g_signal_connect(widget, "event", G_CALLBACK(on_event), this);
+  if (drag_drop_enabled_) {
+    // Connected handlers run before WebKit's own, so file drags stop here.
+    g_signal_connect(widget, "drag-motion", G_CALLBACK(on_drag_motion), this);
+    g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drag_drop), this);
+    g_signal_connect(widget, "drag-leave", G_CALLBACK(on_drag_leave), this);
+    g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
+  }
+  return {};
+}
+
+void GtkHostWebview::load_start_url() {
+  if (view_ != nullptr) webkit_web_view_load_uri(view_, start_url_.c_str());
+}
+
+// ---- host::Webview ------------------------------------------------------------------------------
+
+void GtkHostWebview::eval(std::string script) {
+  std::weak_ptr<GtkHostWebview> weak = weak_from_this();
+  post_to_ui([weak, script = std::move(script)] {
+    auto self = weak.lock();
+    if (!self || self->view_ == nullptr) return;
+    webkit_web_view_evaluate_javascript(self->view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+void GtkHostWebview::eval_in_frame(std::uint64_t frame_id, const std::string& script) {
+  if (view_ == nullptr) return;
+  GVariant* parameters = g_variant_new("(ts)", static_cast<guint64>(frame_id), script.c_str());
+  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kFrameEval, parameters), nullptr, nullptr,
+                                       nullptr);
+}
+
+std::string GtkHostWebview::url() const {
+  const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+  return uri != nullptr ? uri : "";
+}
+
+host::PhysicalPosition GtkHostWebview::position() const {
+  if (view_ == nullptr) return {};
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
+  return {allocation.x * scale, allocation.y * scale};
+}
+
+host::PhysicalSize GtkHostWebview::size() const {
+  if (view_ == nullptr) return {};
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
+  return {static_cast<std::uint32_t>(std::max(0, allocation.width * scale)),
+          static_cast<std::uint32_t>(std::max(0, allocation.height * scale))};
+}
+
+std::shared_ptr<host::Window> GtkHostWebview::window() const { return window_.lock(); }
+
+// ---- page requests ------------------------------------------------------------------------------
+
+// New windows (window.open, new-window targets, middle and Ctrl clicks): handled, and nothing
+// opens anywhere.
+GtkWidget* GtkHostWebview::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+// A link activated with the middle button or with Ctrl, Shift or Super held asks for a new
+// window, like window.open: nothing opens, and the page stays where it is. Every other navigation
+// is allowed, wherever it goes; downloads take the browser's own course.
+gboolean GtkHostWebview::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                          gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return FALSE;
+  const guint new_window_modifiers = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_SUPER_MASK | GDK_META_MASK;
+  if (webkit_navigation_action_get_mouse_button(action) == 2 ||
+      (webkit_navigation_action_get_modifiers(action) & new_window_modifiers) != 0) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The page asked to close: the web view goes, the window stays empty until the user closes it.
+void GtkHostWebview::on_close(WebKitWebView* view, gpointer) { gtk_widget_destroy(GTK_WIDGET(view)); }
+
+void GtkHostWebview::on_destroy(GtkWidget* widget, gpointer data) {
+  auto* self = static_cast<GtkHostWebview*>(data);
+  g_signal_handlers_disconnect_by_data(widget, self);
+  auto keep = self->shared_from_this();
+  self->view_ = nullptr;
+  if (self->leave_source_ != 0) {
+    g_source_remove(self->leave_source_);
+    self->leave_source_ = 0;
+  }
+  if (const auto& hook = self->app_.host().hooks().webview_destroyed) {
+    guarded("webview_destroyed", [&] { hook(keep); });
+  }
+  self->app_.remove_webview(self);
+}
+
+void GtkHostWebview::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<GtkHostWebview*>(data);
+  auto keep = self->shared_from_this();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    if (const auto& hook = self->app_.host().hooks().document_replaced) {
+      guarded("document_replaced", [&] { hook(keep); });
+    }
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    ++self->loads_finished_;
+    if (self->app_.on_load_finished) self->app_.on_load_finished(*self);
+  }
+}
+
+gboolean GtkHostWebview::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                         gpointer) {
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* item = items; item != nullptr; item = item->next) {
+    auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+    if (unwanted_menu_action(webkit_context_menu_item_get_stock_action(entry))) {
+      webkit_context_menu_remove(menu, entry);
+    }
+  }
+  g_list_free(items);
+  return FALSE;  // the browser's menu, minus those entries
+}
+
+gboolean GtkHostWebview::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  auto* self = static_cast<GtkHostWebview*>(data);
+  if (g_strcmp0(webkit_user_message_get_name(message), kFrameMessage) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sstb)"))) return TRUE;
+  const char* body = nullptr;
+  const char* frame_url = nullptr;
+  guint64 frame_id = 0;
+  gboolean main_frame = FALSE;
+  g_variant_get(parameters, "(&s&stb)", &body, &frame_url, &frame_id, &main_frame);
+
+  const auto& hook = self->app_.host().hooks().frame_message;
+  if (!hook) return TRUE;  // no bridge: the message is dropped
+  auto keep = self->shared_from_this();
+  host::FrameMessage frame_message;
+  frame_message.body = body;
+  frame_message.frame_url = frame_url;
+  frame_message.main_frame = main_frame != FALSE;
+  std::weak_ptr<GtkHostWebview> weak = keep;
+  frame_message.reply = [weak, frame_id](std::string script) {
+    post_to_ui([weak, frame_id, script = std::move(script)] {
+      if (auto target = weak.lock()) target->eval_in_frame(frame_id, script);
+    });
+  };
+  guarded("frame_message", [&] { hook(keep, std::move(frame_message)); });
+  return TRUE;
+}
+
+void GtkHostWebview::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                               gpointer data) {
+  auto* self = static_cast<GtkHostWebview*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  log::error(kLogTarget, "the web process of web view `" + self->label_ + "` ended unexpectedly");
+  // One reload brings the page back; a page that keeps crashing its process is left alone.
+  gint64 now = g_get_monotonic_time();
+  if (now - self->last_crash_reload_ > 10 * G_USEC_PER_SEC) {
+    self->last_crash_reload_ = now;
+    webkit_web_view_reload(view);
+  }
+}
+
+// Page zoom by gestures is off unless the record turns it on: touchpad pinches never reach
+// WebKit's handlers, and neither does a second finger on a touch screen (which is what a pinch
+// is made of there). Key and wheel zoom do not exist in WebKitGTK.
+gboolean GtkHostWebview::on_event(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<GtkHostWebview*>(data);
+  if (self->zoom_gestures_) return FALSE;
+  GdkEventSequence* sequence = gdk_event_get_event_sequence(event);
+  auto& touches = self->touches_;
+  switch (gdk_event_get_event_type(event)) {
+    case GDK_TOUCHPAD_PINCH:
+      return TRUE;
+    case GDK_TOUCH_BEGIN:
+      touches.push_back(sequence);
+      return touches.size() > 1 ? TRUE : FALSE;
+    case GDK_TOUCH_UPDATE:
+      return !touches.empty() && touches.front() != sequence ? TRUE : FALSE;
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL: {
+      bool extra = !touches.empty() && touches.front() != sequence;
+      std::erase(touches, sequence);
+      return extra ? TRUE : FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// ---- file drops ----------------------------------------------------------------------------------
+//
+// The web view is a drag destination of its own; these handlers run first and keep every drag
+// from outside this web view away from it: the page sees no HTML drag events and the web view
+// never navigates to a dropped file. Drags that start inside the page stay the page's.
+
+bool GtkHostWebview::takes_drag(GdkDragContext* context) const {
+  GtkWidget* source = gtk_drag_get_source_widget(context);
+  return view_ != nullptr && source != GTK_WIDGET(view_);
+}
+
+host::PhysicalPoint GtkHostWebview::drag_point(gint x, gint y) const {
+  const int scale = view_ != nullptr ? gtk_widget_get_scale_factor(GTK_WIDGET(view_)) : 1;
+  return {static_cast<double>(x) * scale, static_cast<double>(y) * scale};
+}
+
+void GtkHostWebview::raise_drag(host::DragEvent event) {
+  const auto& hook = app_.host().hooks().drag;
+  if (!hook) return;
+  auto keep = shared_from_this();
+  guarded("drag", [&] { hook(keep, std::move(event)); });
+}
+
+gboolean GtkHostWebview::on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
+                                        gpointer data) {
+  auto* self = static_cast<GtkHostWebview*>(data);
+  if (!self->takes_drag(context)) return FALSE;
+  gdk_drag_status(context, GDK_ACTION_COPY, time);
+  if (self->leave_source_ != 0) {  // GTK left and came back within one turn: still the same drag
+    g_source_remove(self->leave_source_);
+    self->leave_source_ = 0;
+  }
+  host::PhysicalPoint point = self->drag_point(x, y);
+  if (!self->drag_ || self->drag_->context != context) {
+    self->drag_ = Drag{context, false, false, point};
+    if (offers_uri_list(context)) {
+      // Enter carries the paths, which arrive with the data.
+      gtk_drag_get_data(GTK_WIDGET(self->view_), context, uri_list_atom(), time);
+    } else {
+      self->drag_->entered = true;
+      self->raise_drag({host::DragEvent::Kind::Enter, {}, point});
+    }
+    return TRUE;
+  }
+  self->drag_->position = point;
+  if (self->drag_->entered) self->raise_drag({host::DragEvent::Kind::Over, {}, point});
+  return TRUE;
+}
+
+gboolean GtkHostWebview::on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
+                                      gpointer data) {
+  auto* self = static_cast<GtkHostWebview*>(data);
+  if (!self->takes_drag(context)) return FALSE;
+  if (self->leave_source_ != 0) {  // GTK sends drag-leave just before drag-drop
+    g_source_remove(self->leave_source_);
+    self->leave_source_ = 0;
+  }
+  host::PhysicalPoint point = self->drag_point(x, y);
+  if (!self->drag_ || self->drag_->context != context) self->drag_ = Drag{context, true, false, point};
+  self->drag_->dropping = true;
+  self->drag_->position = point;
+  if (offers_uri_list(context)) {
+    gtk_drag_get_data(GTK_WIDGET(self->view_), context, uri_list_atom(), time);
+  } else {
+    self->drag_.reset();
+    self->raise_drag({host::DragEvent::Kind::Drop, {}, point});
+    gtk_drag_finish(context, TRUE, FALSE, time);
+  }
+  return TRUE;
+}
+
+void GtkHostWebview::on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
+  auto* self = static_cast<GtkHostWebview*>(data);
+  if (!self->takes_drag(context)) return;
+  g_signal_stop_emission_by_name(widget, "drag-leave");
+  // A drop follows its drag-leave at once; only a leave that no drop follows is a real one.
+  if (self->leave_source_ != 0) g_source_remove(self->leave_source_);
+  self->leave_source_ = g_idle_add(
+      [](gpointer p) -> gboolean {
+        auto* me = static_cast<GtkHostWebview*>(p);
+        me->leave_source_ = 0;
+        if (me->drag_ && !me->drag_->dropping) {
+          bool entered = me->drag_->entered;
+          me->drag_.reset();
+          if (entered) me->raise_drag({host::DragEvent::Kind::Leave, {}, {}});
+        }
+        return G_SOURCE_REMOVE;
+      },
+      self);
+}
+
+void GtkHostWebview::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
+                                           GtkSelectionData* selection, guint, guint time, gpointer data) {
+  auto* self = static_cast<GtkHostWebview*>(data);
+  if (!self->takes_drag(context)) return;
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  if (!self->drag_ || self->drag_->context != context) return;
+  std::vector<std::string> paths = paths_of(selection);
+  if (self->drag_->dropping) {
+    host::PhysicalPoint point = self->drag_->position;
+    bool entered = self->drag_->entered;
+    self->drag_.reset();
+    // A drop so quick that the paths of the enter had not arrived yet still enters first.
+    if (!entered) self->raise_drag({host::DragEvent::Kind::Enter, paths, point});
+    self->raise_drag({host::DragEvent::Kind::Drop, std::move(paths), point});
+    gtk_drag_finish(context, TRUE, FALSE, time);
+    return;
+  }
+  if (!self->drag_->entered) {
+    self->drag_->entered = true;
+    self->raise_drag({host::DragEvent::Kind::Enter, std::move(paths), self->drag_->position});
+  }
+}
+
+}  // namespace ordavin::gtk

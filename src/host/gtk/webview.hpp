@@ -1,0 +1,93 @@
+#pragma once
+// A WebKitGTK web view made from a window record: the portable host::Webview on Linux.
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/hooks.hpp"
+#include "manifest/manifest.hpp"
+
+namespace ordavin::gtk {
+
+class App;
+class GtkHostWindow;
+
+class GtkHostWebview final : public host::Webview, public std::enable_shared_from_this<GtkHostWebview> {
+ public:
+  // Creates the web view with the program's settings and scripts, inside `window`. It does not
+  // navigate yet.
+  static Result<std::shared_ptr<GtkHostWebview>> create(App& app, const std::shared_ptr<GtkHostWindow>& window,
+                                                        const manifest::WindowRecord& record);
+  ~GtkHostWebview() override;
+
+  // Opens the record's start URL.
+  void load_start_url();
+  // The WebKitWebView; nullptr once the web view is gone.
+  [[nodiscard]] WebKitWebView* view() const { return view_; }
+  [[nodiscard]] bool first_load_finished() const { return loads_finished_ > 0; }
+
+  // Evaluates a script in one frame (frame id from the extension); UI thread.
+  void eval_in_frame(std::uint64_t frame_id, const std::string& script);
+
+  // host::Webview
+  [[nodiscard]] const std::string& label() const override { return label_; }
+  [[nodiscard]] const std::string& window_label() const override { return window_label_; }
+  void eval(std::string script) override;
+  [[nodiscard]] std::string url() const override;
+  [[nodiscard]] host::PhysicalPosition position() const override;
+  [[nodiscard]] host::PhysicalSize size() const override;
+  [[nodiscard]] std::shared_ptr<host::Window> window() const override;
+  [[nodiscard]] const std::string& window_origin() const override { return window_origin_; }
+
+ private:
+  GtkHostWebview(App& app, const std::shared_ptr<GtkHostWindow>& window, const manifest::WindowRecord& record);
+  Status build(const manifest::WindowRecord& record);
+
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static void on_close(WebKitWebView*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static gboolean on_event(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
+  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
+  static void on_drag_data_received(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData*, guint info,
+                                    guint time, gpointer self);
+
+  void raise_drag(host::DragEvent event);
+  [[nodiscard]] bool takes_drag(GdkDragContext* context) const;
+  [[nodiscard]] host::PhysicalPoint drag_point(gint x, gint y) const;
+
+  App& app_;
+  std::weak_ptr<GtkHostWindow> window_;
+  std::string label_;
+  std::string window_label_;
+  std::string start_url_;
+  std::string window_origin_;
+  bool drag_drop_enabled_ = true;
+  bool zoom_gestures_ = false;
+  // Touch sequences on the web view, oldest first; only the first reaches WebKit.
+  std::vector<GdkEventSequence*> touches_;
+  WebKitWebView* view_ = nullptr;
+  int loads_finished_ = 0;
+  gint64 last_crash_reload_ = 0;
+
+  // The file drag in progress, if any.
+  struct Drag {
+    GdkDragContext* context = nullptr;  // identity only, not referenced
+    bool entered = false;               // Enter raised
+    bool dropping = false;
+    host::PhysicalPoint position;
+  };
+  std::optional<Drag> drag_;
+  guint leave_source_ = 0;
+};
+
+}  // namespace ordavin::gtk

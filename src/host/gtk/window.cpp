@@ -1,0 +1,415 @@
+#include "host/gtk/window.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include "host/gtk/app.hpp"
+#include "host/gtk/webview.hpp"
+#include "host/window_geometry.hpp"
+#include "support/log.hpp"
+
+namespace ordavin::gtk {
+namespace {
+
+constexpr std::string_view kLogTarget = "ordavin::host::window";
+
+std::int32_t to_i32(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+std::uint32_t to_u32(double v) { return v <= 0 ? 0u : static_cast<std::uint32_t>(std::lround(v)); }
+
+GdkMonitor* monitor_under_pointer(GdkDisplay* display) {
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer != nullptr) {
+    gint x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y)) return monitor;
+  }
+  if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+  return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+}
+
+GdkPixbuf* icon_pixbuf(const manifest::Icon& icon) {
+  if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4 || icon.width == 0) return nullptr;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+host::Theme theme_of_settings() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (settings == nullptr) return host::Theme::Light;
+  gboolean prefer_dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+  bool dark = prefer_dark != FALSE;
+  if (name != nullptr) {
+    std::string_view theme(name);
+    dark = dark || theme.ends_with("-dark") || theme.ends_with(":dark") || theme.ends_with("-Dark");
+    g_free(name);
+  }
+  return dark ? host::Theme::Dark : host::Theme::Light;
+}
+
+}  // namespace
+
+host::Monitor describe_monitor(GdkMonitor* monitor) {
+  host::Monitor out;
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  out.position = {area.x * scale, area.y * scale};
+  out.size = {static_cast<std::uint32_t>(area.width * scale), static_cast<std::uint32_t>(area.height * scale)};
+  gdk_monitor_get_workarea(monitor, &area);
+  out.work_position = {area.x * scale, area.y * scale};
+  out.work_size = {static_cast<std::uint32_t>(area.width * scale), static_cast<std::uint32_t>(area.height * scale)};
+  out.scale_factor = scale;
+  if (const char* model = gdk_monitor_get_model(monitor)) out.name = model;
+  return out;
+}
+
+GtkHostWindow::GtkHostWindow(App& app, const manifest::WindowRecord& record)
+    : app_(app),
+      label_(record.label),
+      maximizable_(record.maximizable),
+      minimizable_(record.minimizable),
+      always_on_top_(record.alwaysOnTop),
+      focus_on_show_(record.focus && record.focusable) {}
+
+GtkHostWindow::~GtkHostWindow() {
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+}
+
+Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(App& app, const manifest::WindowRecord& record,
+                                                             const manifest::Icon& icon) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return Error{"no display"};
+  GdkMonitor* monitor = monitor_under_pointer(display);
+  if (monitor == nullptr) return Error{"the display has no monitor"};
+
+  std::shared_ptr<GtkHostWindow> self(new GtkHostWindow(app, record));
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (widget == nullptr) return Error{"cannot create a window"};
+  self->window_ = GTK_WINDOW(widget);
+  GtkWindow* window = self->window_;
+
+  // The page's title never reaches the caption: the web view's title is not connected to it.
+  gtk_window_set_title(window, record.title.c_str());
+  if (GdkPixbuf* pixbuf = icon_pixbuf(icon)) {
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+  }
+
+  // Sizes are logical in the record and physical on screen. GTK 3 counts in application pixels
+  // (physical divided by its integer scale), so the physical geometry is divided back.
+  const host::Monitor described = describe_monitor(monitor);
+  const host::InitialGeometry geometry = host::initial_geometry(record, described);
+  const double scale = described.scale_factor;
+  gtk_window_set_default_size(window, to_i32(geometry.inner.width / scale), to_i32(geometry.inner.height / scale));
+  GdkGeometry hints{};
+  int mask = 0;
+  if (geometry.min_inner) {
+    hints.min_width = to_i32(geometry.min_inner->width / scale);
+    hints.min_height = to_i32(geometry.min_inner->height / scale);
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (geometry.max_inner) {
+    hints.max_width = to_i32(std::min(geometry.max_inner->width / scale, 32767.0));
+    hints.max_height = to_i32(std::min(geometry.max_inner->height / scale, 32767.0));
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask != 0) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  if (geometry.position) {
+    gtk_window_move(window, to_i32(geometry.position->x / scale), to_i32(geometry.position->y / scale));
+  }
+
+  gtk_window_set_resizable(window, record.resizable);
+  gtk_window_set_deletable(window, record.closable);
+  gtk_window_set_decorated(window, record.decorations);
+  gtk_window_set_keep_above(window, record.alwaysOnTop);
+  gtk_window_set_keep_below(window, record.alwaysOnBottom);
+  gtk_window_set_skip_taskbar_hint(window, record.skipTaskbar);
+  gtk_window_set_skip_pager_hint(window, record.skipTaskbar);
+  gtk_window_set_accept_focus(window, record.focusable);
+  gtk_window_set_focus_on_map(window, record.focus && record.focusable);
+  if (record.visibleOnAllWorkspaces) gtk_window_stick(window);
+  if (record.maximized) gtk_window_maximize(window);
+  if (record.fullscreen) gtk_window_fullscreen(window);
+
+  g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), self.get());
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), self.get());
+  g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), self.get());
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), self.get());
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), self.get());
+  g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(on_scale_changed), self.get());
+  g_signal_connect(widget, "realize", G_CALLBACK(on_realize), self.get());
+  self->last_theme_ = theme_of_settings();
+  return self;
+}
+
+void GtkHostWindow::show() {
+  if (window_ == nullptr) return;
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  if (focus_on_show_) gtk_window_present(window_);
+}
+
+void GtkHostWindow::attach_webview(const std::shared_ptr<GtkHostWebview>& webview) {
+  webviews_.push_back(webview);
+  if (window_ != nullptr && webview->view() != nullptr) {
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview->view()));
+    gtk_widget_grab_focus(GTK_WIDGET(webview->view()));
+  }
+}
+
+void GtkHostWindow::destroy() {
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+bool GtkHostWindow::raise(const host::WindowEvent& event) {
+  const auto& hook = app_.host().hooks().window_event;
+  if (!hook) return false;
+  try {
+    return hook(shared_from_this(), event);
+  } catch (const std::exception& e) {
+    log::error(kLogTarget, std::string("window event handler failed: ") + e.what());
+  } catch (...) {
+    log::error(kLogTarget, "window event handler failed");
+  }
+  return false;
+}
+
+gboolean GtkHostWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::CloseRequested;
+  // TRUE keeps the window: a listener asked to hold the close.
+  return self->raise(event) ? TRUE : FALSE;
+}
+
+void GtkHostWindow::on_destroy(GtkWidget* widget, gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  g_signal_handlers_disconnect_by_data(widget, self);
+  self->window_ = nullptr;
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::Destroyed;
+  auto keep = self->shared_from_this();
+  self->raise(event);
+  self->app_.remove_window(self);
+}
+
+gboolean GtkHostWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  host::PhysicalSize size = self->inner_size();
+  host::PhysicalPosition position = self->outer_position();
+  if (size != self->last_size_) {
+    self->last_size_ = size;
+    host::WindowEvent event;
+    event.kind = host::WindowEvent::Kind::Resized;
+    event.size = size;
+    self->raise(event);
+  }
+  if (position != self->last_position_) {
+    self->last_position_ = position;
+    host::WindowEvent event;
+    event.kind = host::WindowEvent::Kind::Moved;
+    event.position = position;
+    self->raise(event);
+  }
+  return FALSE;
+}
+
+gboolean GtkHostWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::Focused;
+  static_cast<GtkHostWindow*>(data)->raise(event);
+  return FALSE;
+}
+
+gboolean GtkHostWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::Blurred;
+  static_cast<GtkHostWindow*>(data)->raise(event);
+  return FALSE;
+}
+
+void GtkHostWindow::on_scale_changed(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::ScaleChanged;
+  event.scale_factor = self->scale_factor();
+  event.size = self->inner_size();
+  self->raise(event);
+}
+
+void GtkHostWindow::on_realize(GtkWidget* widget, gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  if (gdk_window == nullptr || (self->maximizable_ && self->minimizable_)) return;
+  // The window manager offers what these functions allow.
+  int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+  if (gtk_window_get_resizable(self->window_)) functions |= GDK_FUNC_RESIZE;
+  if (self->maximizable_) functions |= GDK_FUNC_MAXIMIZE;
+  if (self->minimizable_) functions |= GDK_FUNC_MINIMIZE;
+  gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
+}
+
+void GtkHostWindow::check_theme() {
+  host::Theme now = theme();
+  if (now == last_theme_) return;
+  last_theme_ = now;
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::ThemeChanged;
+  event.theme = now;
+  raise(event);
+}
+
+int GtkHostWindow::scale() const {
+  return window_ != nullptr ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1;
+}
+
+std::string GtkHostWindow::title() const {
+  const char* text = window_ != nullptr ? gtk_window_get_title(window_) : nullptr;
+  return text != nullptr ? text : "";
+}
+
+host::PhysicalSize GtkHostWindow::inner_size() const {
+  if (window_ == nullptr) return {};
+  gint w = 0, h = 0;
+  gtk_window_get_size(window_, &w, &h);
+  return {to_u32(w * scale()), to_u32(h * scale())};
+}
+
+host::PhysicalSize GtkHostWindow::outer_size() const {
+  GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  if (gdk_window == nullptr) return inner_size();
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  return {to_u32(frame.width * scale()), to_u32(frame.height * scale())};
+}
+
+host::PhysicalPosition GtkHostWindow::inner_position() const {
+  GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  if (gdk_window == nullptr) return {};
+  gint x = 0, y = 0;
+  gdk_window_get_origin(gdk_window, &x, &y);
+  return {x * scale(), y * scale()};
+}
+
+host::PhysicalPosition GtkHostWindow::outer_position() const {
+  GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  if (gdk_window == nullptr) return {};
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  return {frame.x * scale(), frame.y * scale()};
+}
+
+double GtkHostWindow::scale_factor() const { return scale(); }
+
+namespace {
+bool has_state(GtkWindow* window, GdkWindowState flag) {
+  GdkWindow* gdk_window = window != nullptr ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+  return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & flag) != 0;
+}
+}  // namespace
+
+bool GtkHostWindow::is_fullscreen() const { return has_state(window_, GDK_WINDOW_STATE_FULLSCREEN); }
+bool GtkHostWindow::is_minimized() const { return has_state(window_, GDK_WINDOW_STATE_ICONIFIED); }
+bool GtkHostWindow::is_maximized() const { return has_state(window_, GDK_WINDOW_STATE_MAXIMIZED); }
+bool GtkHostWindow::is_focused() const { return window_ != nullptr && gtk_window_has_toplevel_focus(window_); }
+bool GtkHostWindow::is_decorated() const { return window_ != nullptr && gtk_window_get_decorated(window_); }
+bool GtkHostWindow::is_resizable() const { return window_ != nullptr && gtk_window_get_resizable(window_); }
+bool GtkHostWindow::is_closable() const { return window_ != nullptr && gtk_window_get_deletable(window_); }
+bool GtkHostWindow::is_visible() const { return window_ != nullptr && gtk_widget_get_visible(GTK_WIDGET(window_)); }
+bool GtkHostWindow::is_enabled() const { return window_ != nullptr && gtk_widget_get_sensitive(GTK_WIDGET(window_)); }
+bool GtkHostWindow::is_always_on_top() const {
+  return has_state(window_, GDK_WINDOW_STATE_ABOVE) || (always_on_top_ && window_ != nullptr);
+}
+
+std::optional<host::Monitor> GtkHostWindow::current_monitor() const {
+  GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return std::nullopt;
+  GdkMonitor* monitor =
+      gdk_window != nullptr ? gdk_display_get_monitor_at_window(display, gdk_window) : monitor_under_pointer(display);
+  if (monitor == nullptr) return std::nullopt;
+  return describe_monitor(monitor);
+}
+
+std::optional<host::Monitor> GtkHostWindow::primary_monitor() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (monitor == nullptr) return std::nullopt;
+  return describe_monitor(monitor);
+}
+
+std::optional<host::Monitor> GtkHostWindow::monitor_from_point(double x, double y) const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return std::nullopt;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    host::Monitor monitor = describe_monitor(gdk_display_get_monitor(display, i));
+    const double left = monitor.position.x, top = monitor.position.y;
+    if (x >= left && y >= top && x < left + monitor.size.width && y < top + monitor.size.height)
+      return monitor;
+  }
+  return std::nullopt;
+}
+
+std::vector<host::Monitor> GtkHostWindow::available_monitors() const {
+  std::vector<host::Monitor> monitors;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return monitors;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    monitors.push_back(describe_monitor(gdk_display_get_monitor(display, i)));
+  }
+  return monitors;
+}
+
+Result<host::PhysicalPoint> GtkHostWindow::cursor_position() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return Error{"no pointer device"};
+  gdouble x = 0, y = 0;
+  gdk_device_get_position_double(pointer, nullptr, &x, &y);
+  return host::PhysicalPoint{x * scale(), y * scale()};
+}
+
+host::Theme GtkHostWindow::theme() const { return theme_of_settings(); }
+
+Status GtkHostWindow::toggle_maximize() {
+  if (window_ == nullptr) return Error{"the window is gone"};
+  if (!gtk_window_get_resizable(window_) || !maximizable_) return {};
+  if (gtk_window_is_maximized(window_)) {
+    gtk_window_unmaximize(window_);
+  } else {
+    gtk_window_maximize(window_);
+  }
+  return {};
+}
+
+Status GtkHostWindow::start_dragging() {
+  if (window_ == nullptr) return Error{"the window is gone"};
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return Error{"no pointer device"};
+  gint x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+  return {};
+}
+
+std::vector<std::shared_ptr<host::Webview>> GtkHostWindow::webviews() const {
+  std::vector<std::shared_ptr<host::Webview>> live;
+  for (const auto& weak : webviews_) {
+    if (auto webview = weak.lock(); webview && webview->view() != nullptr) live.push_back(webview);
+  }
+  return live;
+}
+
+}  // namespace ordavin::gtk

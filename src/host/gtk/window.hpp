@@ -1,0 +1,95 @@
+#pragma once
+// A top-level GTK window made from a window record: the portable host::Window on GTK 3.
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/hooks.hpp"
+#include "manifest/manifest.hpp"
+
+namespace ordavin::gtk {
+
+class App;
+class GtkHostWebview;
+
+class GtkHostWindow final : public host::Window, public std::enable_shared_from_this<GtkHostWindow> {
+ public:
+  // Creates the window, not yet shown. It is placed and sized for the monitor under the
+  // pointer.
+  static Result<std::shared_ptr<GtkHostWindow>> create(App& app, const manifest::WindowRecord& record,
+                                                       const manifest::Icon& icon);
+  ~GtkHostWindow() override;
+
+  // Shows the window (and focuses it when the record says so).
+  void show();
+  // The GtkWindow; nullptr once destroyed.
+  [[nodiscard]] GtkWindow* widget() const { return window_; }
+  void attach_webview(const std::shared_ptr<GtkHostWebview>& webview);
+  // Destroys the window without a close request.
+  void destroy();
+  // The system theme may have changed: raise ThemeChanged when this window's theme did.
+  void check_theme();
+
+  // host::Window
+  [[nodiscard]] const std::string& label() const override { return label_; }
+  [[nodiscard]] std::string title() const override;
+  [[nodiscard]] host::PhysicalSize inner_size() const override;
+  [[nodiscard]] host::PhysicalSize outer_size() const override;
+  [[nodiscard]] host::PhysicalPosition inner_position() const override;
+  [[nodiscard]] host::PhysicalPosition outer_position() const override;
+  [[nodiscard]] double scale_factor() const override;
+  [[nodiscard]] bool is_fullscreen() const override;
+  [[nodiscard]] bool is_minimized() const override;
+  [[nodiscard]] bool is_maximized() const override;
+  [[nodiscard]] bool is_focused() const override;
+  [[nodiscard]] bool is_decorated() const override;
+  [[nodiscard]] bool is_resizable() const override;
+  [[nodiscard]] bool is_maximizable() const override { return maximizable_; }
+  [[nodiscard]] bool is_minimizable() const override { return minimizable_; }
+  [[nodiscard]] bool is_closable() const override;
+  [[nodiscard]] bool is_visible() const override;
+  [[nodiscard]] bool is_enabled() const override;
+  [[nodiscard]] bool is_always_on_top() const override;
+  [[nodiscard]] std::optional<host::Monitor> current_monitor() const override;
+  [[nodiscard]] std::optional<host::Monitor> primary_monitor() const override;
+  [[nodiscard]] std::optional<host::Monitor> monitor_from_point(double x, double y) const override;
+  [[nodiscard]] std::vector<host::Monitor> available_monitors() const override;
+  [[nodiscard]] Result<host::PhysicalPoint> cursor_position() const override;
+  [[nodiscard]] host::Theme theme() const override;
+  Status toggle_maximize() override;
+  Status start_dragging() override;
+  [[nodiscard]] std::vector<std::shared_ptr<host::Webview>> webviews() const override;
+
+ private:
+  GtkHostWindow(App& app, const manifest::WindowRecord& record);
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
+  static void on_realize(GtkWidget*, gpointer self);
+
+  bool raise(const host::WindowEvent& event);
+  [[nodiscard]] int scale() const;
+
+  App& app_;
+  std::string label_;
+  GtkWindow* window_ = nullptr;
+  bool maximizable_ = true;
+  bool minimizable_ = true;
+  bool always_on_top_ = false;
+  bool focus_on_show_ = true;
+  host::PhysicalSize last_size_;
+  host::PhysicalPosition last_position_;
+  host::Theme last_theme_ = host::Theme::Light;
+  std::vector<std::weak_ptr<GtkHostWebview>> webviews_;
+};
+
+// Monitor facts in physical pixels.
+host::Monitor describe_monitor(GdkMonitor* monitor);
+
+}  // namespace ordavin::gtk

@@ -1,0 +1,67 @@
+#pragma once
+// The portable host: what the platform layer needs to know about the application to create its
+// windows and web views and to answer the local origin. The platform layer owns the event loop
+// and implements Runtime; everything it decides from the manifest is asked of this class.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/context.hpp"
+#include "app/startup.hpp"
+#include "host/hooks.hpp"
+#include "host/local_origin.hpp"
+
+namespace ordavin::host {
+
+// What the entry point chooses. The program leaves everything at its default; the test tool
+// swaps the start URL, the label and the asset source, and turns on its test commands.
+struct HostConfig {
+  HooksFactory hooks_factory;
+  HostOptions options;
+  std::shared_ptr<const AssetSource> assets;  // nullptr: the embedded table
+  std::optional<std::string> start_url;       // replaces the main window's URL
+  std::optional<std::string> label;           // replaces the main window's and web view's label
+};
+
+class Host {
+ public:
+  Host(app::HostBuilder builder, app::Context context, HostConfig config);
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Builds the application: the hooks factory (built-in command groups, then every plugin's
+  // setup). Called once, before the event loop runs.
+  Status build(Runtime& runtime);
+
+  [[nodiscard]] const WebviewHooks& hooks() const { return hooks_; }
+  [[nodiscard]] const app::Context& context() const { return context_; }
+  [[nodiscard]] const HostOptions& options() const { return config_.options; }
+
+  // The window records whose create flag is set, with the entry point's replacements applied.
+  [[nodiscard]] std::vector<manifest::WindowRecord> windows_to_create() const;
+
+  // The URL a web view opens for its record: a path on the local origin, or the URL itself.
+  [[nodiscard]] static std::string start_url(const manifest::WindowRecord& record);
+
+  // Answers a local-origin request of a web view whose window origin is given.
+  [[nodiscard]] HttpResponse answer_local(std::string_view url, std::string_view window_origin) const;
+
+ private:
+  app::HostBuilder builder_;
+  app::Context context_;
+  HostConfig config_;
+  std::shared_ptr<const AssetSource> assets_;
+  LocalOriginSettings local_settings_;
+  WebviewHooks hooks_;
+  std::optional<HostEnvironment> environment_;
+};
+
+// The hooks of a host without a page bridge: every plugin is set up and nothing else is
+// supplied (no scripts, no command endpoint).
+Result<WebviewHooks> plugin_only_hooks(HostEnvironment& environment);
+
+// The hooks factory the program and the test tool use; the page bridge supplies it.
+HooksFactory application_hooks_factory();
+
+}  // namespace ordavin::host

@@ -1,0 +1,189 @@
+#include "host/local_origin.hpp"
+
+#include <uriparser/Uri.h>
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "access/origin.hpp"
+#include "bridge/names.hpp"
+#include "host/mime.hpp"
+#include "support/log.hpp"
+#include "support/text.hpp"
+
+namespace ordavin::host {
+namespace {
+
+constexpr std::string_view kLogTarget = "ordavin::host::local_origin";
+
+std::string range_text(const UriTextRangeA& range) {
+  if (range.first == nullptr || range.afterLast == nullptr) return {};
+  return std::string(range.first, range.afterLast);
+}
+
+std::string custom_scheme_origin(std::string_view scheme, bool use_https, SchemeForm form) {
+  if (form == SchemeForm::Windows) return std::string(use_https ? "https" : "http") + "://" + std::string(scheme) + ".localhost";
+  return std::string(scheme) + "://localhost";
+}
+
+}  // namespace
+
+std::string local_origin(bool use_https_scheme, SchemeForm form) {
+  // One spelling of the local origin, shared with the access check's classification.
+  access::OriginPolicy policy;
+  policy.form = form == SchemeForm::Windows ? access::OriginForm::Windows : access::OriginForm::Linux;
+  return access::local_origin_url(policy, use_https_scheme);
+}
+
+std::string local_origin_internal_prefix() { return std::string(names::kLocalName) + "://localhost"; }
+
+std::string window_origin(std::string_view url, bool use_https_scheme, SchemeForm form) {
+  // The scheme decides before any full parse: data URLs and custom schemes need no host.
+  std::size_t colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return "null";
+  std::string scheme = ascii_lowercase(url.substr(0, colon));
+  for (char c : scheme) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!ok) return "null";
+  }
+  if (scheme == "data") return "null";
+  if (scheme != "http" && scheme != "https") return custom_scheme_origin(scheme, use_https_scheme, form);
+
+  std::string text(url);
+  UriUriA uri;
+  const char* error_pos = nullptr;
+  if (uriParseSingleUriA(&uri, text.c_str(), &error_pos) != URI_SUCCESS) return "null";
+  std::string host = ascii_lowercase(range_text(uri.hostText));
+  bool ipv6 = uri.hostData.ip6 != nullptr || (uri.hostData.ipFuture.first != nullptr);
+  std::string port = range_text(uri.portText);
+  uriFreeUriMembersA(&uri);
+  if (host.empty()) return "null";
+  if (ipv6) host = "[" + host + "]";
+  std::string origin = scheme + "://" + host;
+  // Default ports are not part of an origin's serialisation.
+  bool default_port = (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
+  if (!port.empty() && !default_port) {
+    // Leading zeros do not make a different port.
+    std::size_t first = port.find_first_not_of('0');
+    origin += ":" + (first == std::string::npos ? std::string("0") : port.substr(first));
+  }
+  return origin;
+}
+
+std::optional<Result<std::vector<std::uint8_t>>> DirectoryAssets::get(std::string_view key) const {
+  std::filesystem::path path = root_;
+  std::string component;
+  auto push = [&]() -> bool {
+    if (component == "..") return false;
+    if (!component.empty() && component != ".") path /= component;
+    component.clear();
+    return true;
+  };
+  for (char c : key) {
+    if (c == '/' || c == '\\') {
+      if (!push()) return std::nullopt;
+    } else {
+      component += c;
+    }
+  }
+  if (!push()) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Result<std::vector<std::uint8_t>>(Error{"cannot read " + path.string()});
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return Result<std::vector<std::uint8_t>>(Error{"cannot read " + path.string()});
+  return Result<std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+std::string asset_key(std::string_view name) {
+  std::string key;
+  std::string component;
+  auto flush = [&] {
+    if (!component.empty()) key += "/" + component;
+    component.clear();
+  };
+  for (char c : name) {
+    if (c == '/' || c == '\\') {
+      flush();
+    } else {
+      component += c;
+    }
+  }
+  flush();
+  return key.empty() ? "/" : key;
+}
+
+Result<LocalAsset> look_up_asset(const AssetSource& assets, std::string_view path, const LocalOriginSettings& settings) {
+  if (path.ends_with('/')) path.remove_suffix(1);
+  std::string decoded = utf8_lossy(percent_decode(path));
+  std::string name;
+  if (decoded.empty()) {
+    name = "index.html";
+  } else {
+    name = decoded.front() == '/' ? decoded.substr(1) : decoded;
+  }
+
+  const std::string candidates[] = {name, name + ".html", name + "/index.html", "index.html"};
+  std::optional<Result<std::vector<std::uint8_t>>> found;
+  std::string found_key;
+  for (std::size_t i = 0; i < std::size(candidates); ++i) {
+    if (i > 0) {
+      log::debug(kLogTarget, "Asset `" + name + "` not found; fallback to " + candidates[i]);
+    }
+    found_key = asset_key(candidates[i]);
+    found = assets.get(found_key);
+    if (found) break;
+  }
+  if (!found) {
+    std::string message = "asset not found: " + name;
+    log::error(kLogTarget, message);
+    return Error{message};
+  }
+  if (!found->ok()) {
+    log::error(kLogTarget, found->message());
+    return found->error();
+  }
+
+  LocalAsset asset;
+  asset.bytes = std::move(*found).value();
+  if (found_key.ends_with(".html")) {
+    // Served as UTF-8 text; a configured policy would be applied to this text.
+    std::string_view raw(reinterpret_cast<const char*>(asset.bytes.data()), asset.bytes.size());
+    if (!is_valid_utf8(raw)) {
+      std::string text = utf8_lossy(raw);
+      asset.bytes.assign(text.begin(), text.end());
+    }
+    asset.csp = settings.csp;
+  }
+  asset.mime = std::string(mime_for_asset(asset.bytes, name));
+  return asset;
+}
+
+HttpResponse answer_local_request(std::string_view url, const AssetSource& assets, std::string_view window_origin,
+                                  const LocalOriginSettings& settings) {
+  std::size_t cut = url.find_first_of("?#");
+  if (cut != std::string_view::npos) url = url.substr(0, cut);
+  const std::string prefix = local_origin_internal_prefix();
+  std::string_view path = url.starts_with(prefix) ? url.substr(prefix.size()) : std::string_view{};
+
+  HttpResponse response;
+  auto found = look_up_asset(assets, path, settings);
+  if (!found) {
+    response.status = 500;
+    response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", std::string(window_origin)}};
+    const std::string& text = found.message();
+    response.body.assign(text.begin(), text.end());
+    return response;
+  }
+  response.status = 200;
+  for (const auto& [name, value] : settings.security_headers) response.headers.emplace_back(name, value);
+  response.headers.emplace_back("Access-Control-Allow-Origin", std::string(window_origin));
+  response.headers.emplace_back("Content-Type", found->mime);
+  if (found->csp) response.headers.emplace_back("Content-Security-Policy", *found->csp);
+  response.body = std::move(found->bytes);
+  return response;
+}
+
+}  // namespace ordavin::host

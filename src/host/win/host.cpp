@@ -1,0 +1,192 @@
+#include "host/win/host.hpp"
+
+#include "host/win/win32.hpp"
+
+#include <objbase.h>
+
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "app/fatal.hpp"
+#include "host/win/dpi.hpp"
+#include "host/win/main_window.hpp"
+#include "host/win/webview2.hpp"
+
+namespace ordavin::host::win {
+
+namespace {
+constexpr wchar_t kDispatcherClass[] = L"OrdavinDispatcher";
+constexpr UINT kRunPosted = WM_APP + 1;
+const std::string kSetupFailed = "Failed to setup app: ";
+
+std::mutex g_post_mutex;
+HWND g_dispatcher = nullptr;  // guarded by g_post_mutex
+std::deque<std::function<void()>> g_posted;
+std::optional<std::string> g_loop_failure;  // UI thread only
+
+// Holds the fatal error until the current message is done, then lets the loop end.
+void stop_loop_with(std::string message) {
+  if (!g_loop_failure) g_loop_failure = std::move(message);
+  PostQuitMessage(app::kExitFatal);
+}
+
+void run_posted() {
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(g_post_mutex);
+    tasks.swap(g_posted);
+  }
+  for (auto& task : tasks) {
+    // Nothing may be thrown through the window procedure back into the system.
+    try {
+      task();
+    } catch (const std::exception& e) {
+      stop_loop_with(e.what());
+    } catch (...) {
+      stop_loop_with("unknown exception in a task on the UI thread");
+    }
+  }
+}
+
+LRESULT CALLBACK dispatcher_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kRunPosted) {
+    run_posted();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// The message-only window that posted tasks arrive at; it lives as long as the loop.
+class Dispatcher {
+ public:
+  static Result<std::unique_ptr<Dispatcher>> create() {
+    static const ATOM registered = [] {
+      WNDCLASSEXW cls{};
+      cls.cbSize = sizeof cls;
+      cls.lpfnWndProc = dispatcher_proc;
+      cls.hInstance = GetModuleHandleW(nullptr);
+      cls.lpszClassName = kDispatcherClass;
+      return RegisterClassExW(&cls);
+    }();
+    if (registered == 0) return Error{"cannot register the dispatcher window class: " + last_error_text()};
+    HWND hwnd = CreateWindowExW(0, kDispatcherClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (hwnd == nullptr) return Error{"cannot create the dispatcher window: " + last_error_text()};
+    std::lock_guard lock(g_post_mutex);
+    g_dispatcher = hwnd;
+    return std::unique_ptr<Dispatcher>(new Dispatcher(hwnd));
+  }
+  ~Dispatcher() {
+    {
+      std::lock_guard lock(g_post_mutex);
+      g_dispatcher = nullptr;
+      g_posted.clear();
+    }
+    DestroyWindow(hwnd_);
+  }
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+
+ private:
+  explicit Dispatcher(HWND hwnd) : hwnd_(hwnd) {}
+  HWND hwnd_;
+};
+
+// COM on the UI thread, single-threaded as the shell and the browser's controls require.
+class ComApartment {
+ public:
+  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  [[nodiscard]] HRESULT result() const { return result_; }
+
+ private:
+  HRESULT result_;
+};
+
+class Host {
+ public:
+  Host(app::HostBuilder builder, app::Context context) : builder_(std::move(builder)), context_(std::move(context)) {}
+
+  // Every plugin sets itself up from the manifest; the first failure stops start-up with the
+  // plugin's own error.
+  Status build() {
+    for (auto& plugin : builder_.plugins) {
+      if (Status set_up = plugin->setup(context_); !set_up) return set_up;
+    }
+    return {};
+  }
+
+  // The loop is running: create every window of the manifest whose create flag is set.
+  void create_windows() {
+    for (const manifest::WindowRecord& record : context_.manifest.app.windows) {
+      if (!record.create) continue;
+      auto window = MainWindow::create(record, context_.default_icon);
+      if (!window) return stop_loop_with(kSetupFailed + window.message());
+      MainWindow& created = **window;
+      windows_.push_back(std::move(window).value());
+      if (Status webview = create_webview(created, record); !webview) return stop_loop_with(kSetupFailed + webview.message());
+      created.show();
+    }
+  }
+
+  void close_windows() { windows_.clear(); }
+
+ private:
+  app::HostBuilder builder_;
+  app::Context context_;
+  std::vector<std::unique_ptr<MainWindow>> windows_;
+};
+}  // namespace
+
+void post_to_ui(std::function<void()> task) {
+  std::lock_guard lock(g_post_mutex);
+  if (g_dispatcher == nullptr) return;
+  g_posted.push_back(std::move(task));
+  PostMessageW(g_dispatcher, kRunPosted, 0, 0);
+}
+
+int run_message_loop() {
+  MSG message{};
+  for (;;) {
+    BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(message.wParam);
+    if (got == -1) {
+      stop_loop_with("the message loop failed: " + last_error_text());
+      return app::kExitFatal;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+std::optional<std::string> take_loop_failure() { return std::exchange(g_loop_failure, std::nullopt); }
+
+Status run_host(app::HostBuilder builder, app::Context context) {
+  become_dpi_aware();
+  ComApartment com;
+  if (FAILED(com.result())) return Error{"cannot initialise COM: " + system_error_text(static_cast<DWORD>(com.result()))};
+
+  Host host(std::move(builder), std::move(context));
+  if (Status built = host.build(); !built) return built;
+
+  auto dispatcher = Dispatcher::create();
+  if (!dispatcher) return dispatcher.error();
+  post_to_ui([&host] { host.create_windows(); });
+  run_message_loop();
+
+  std::optional<std::string> failure = take_loop_failure();
+  host.close_windows();
+  dispatcher.value().reset();
+  if (failure) app::fatal(*failure);
+  return {};
+}
+
+}  // namespace ordavin::host::win

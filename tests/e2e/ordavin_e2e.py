@@ -1,0 +1,429 @@
+"""Driver for end-to-end tests: a private X server, a page server on 127.0.0.1, and runs of the
+program or the harness with an isolated browser profile.
+
+Typical use in a unittest module:
+
+    from ordavin_e2e import E2ETestCase
+
+    class Pages(E2ETestCase):
+        def test_title(self):
+            result = self.harness(self.server.url('/title.html'), eval_js='return document.title')
+            self.assertEqual(result.value, 'x')
+
+E2ETestCase starts one Xvfb and one page server per test class (CTest runs each module as its
+own test, so every test has its own display) and gives each test a fresh profile folder.
+Binaries come from the environment: ORDAVIN_PROGRAM, ORDAVIN_HARNESS (set by CTest).
+"""
+import contextlib
+import ctypes
+import ctypes.util
+import http.server
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import socketserver
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = os.path.join(HERE, 'pages')
+
+
+def binary(name):
+    path = os.environ.get(name)
+    if not path:
+        raise unittest.SkipTest(f'{name} is not set (run through CTest)')
+    return path
+
+
+# ---- X server ---------------------------------------------------------------------------------
+
+class Xvfb:
+    """An Xvfb on a display number the server picks itself (-displayfd), so parallel tests never
+    collide."""
+
+    def __init__(self, width=1920, height=1080, depth=24):
+        self.size = (width, height)
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ['Xvfb', '-displayfd', str(write_fd), '-screen', '0', f'{width}x{height}x{depth}',
+             '-nolisten', 'tcp', '-noreset'],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b''
+        deadline = time.monotonic() + 15
+        while not number.endswith(b'\n'):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([read_fd], [], [], remaining)[0]:
+                break
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_fd)
+        if not number.strip():
+            self.stop()
+            raise RuntimeError('Xvfb did not start')
+        self.display = ':' + number.decode().strip()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+# ---- page server ------------------------------------------------------------------------------
+
+class PageServer:
+    """Serves tests/e2e/pages (or another folder) on 127.0.0.1 at a free port. Routes added with
+    route() answer before the files: handler(request) -> (status, headers dict, body bytes)."""
+
+    def __init__(self, root=PAGES):
+        routes = self.routes = {}
+        self.requests = []
+        requests = self.requests
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=root, **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+            def end_headers(self):
+                self.send_header('Cache-Control', 'no-store')
+                super().end_headers()
+
+            def _route(self):
+                path = urllib.parse.urlsplit(self.path).path
+                requests.append((self.command, self.path))
+                handler = routes.get(path)
+                if handler is None:
+                    return False
+                length = int(self.headers.get('Content-Length') or 0)
+                self.body = self.rfile.read(length) if length else b''
+                status, headers, body = handler(self)
+                self.send_response(status)
+                for key, value in headers.items():
+                    self.send_header(key, value)
+                self.send_header('Content-Length', str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return True
+
+            def do_GET(self):
+                if not self._route():
+                    super().do_GET()
+
+            def do_POST(self):
+                if not self._route():
+                    self.send_error(404)
+
+        class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+            daemon_threads = True
+            allow_reuse_address = True
+
+        self.httpd = Server(('127.0.0.1', 0), Handler)
+        self.port = self.httpd.server_address[1]
+        self.origin = f'http://127.0.0.1:{self.port}'
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path='/'):
+        return self.origin + path
+
+    def route(self, path, handler):
+        self.routes[path] = handler
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+# ---- runs -------------------------------------------------------------------------------------
+
+class Run:
+    """A finished run: returncode, stdout, stderr, and the --eval value when there is one."""
+
+    def __init__(self, returncode, stdout, stderr, elapsed):
+        self.returncode = returncode
+        self.stdout = stdout
+        self.stderr = stderr
+        self.elapsed = elapsed
+
+    @property
+    def value(self):
+        lines = [line for line in self.stdout.splitlines() if line.strip()]
+        if not lines:
+            raise AssertionError(f'no value printed (status {self.returncode}); stderr:\n{self.stderr}')
+        return json.loads(lines[-1])
+
+    def __repr__(self):
+        return f'Run(status={self.returncode}, stdout={self.stdout!r}, stderr={self.stderr[-2000:]!r})'
+
+
+def profile_env(profile, display):
+    """The environment of one run: its own display and browser profile, no session bus (so that
+    nothing starts one of its own), no accessibility bus."""
+    env = dict(os.environ)
+    for key in ('DBUS_SESSION_BUS_ADDRESS', 'WAYLAND_DISPLAY'):
+        env.pop(key, None)
+    env.update({
+        'DISPLAY': display,
+        'HOME': profile,
+        'XDG_DATA_HOME': os.path.join(profile, 'data'),
+        'XDG_CACHE_HOME': os.path.join(profile, 'cache'),
+        'XDG_CONFIG_HOME': os.path.join(profile, 'config'),
+        'XDG_RUNTIME_DIR': os.path.join(profile, 'runtime'),
+        'NO_AT_BRIDGE': '1',
+        'GDK_BACKEND': 'x11',
+    })
+    os.makedirs(env['XDG_RUNTIME_DIR'], mode=0o700, exist_ok=True)
+    return env
+
+
+def harness_args(url, eval_file=None, assets=None, label=None, timeout=None, test_commands=False):
+    args = ['--url', url]
+    if assets:
+        args += ['--assets', assets]
+    if label:
+        args += ['--label', label]
+    if eval_file:
+        args += ['--eval', eval_file]
+    if timeout is not None:
+        args += ['--timeout', str(timeout)]
+    if test_commands:
+        args += ['--test-commands']
+    return args
+
+
+# ---- X helpers --------------------------------------------------------------------------------
+
+def xdotool(display, *args, check=True):
+    result = subprocess.run(['xdotool', *map(str, args)], env={**os.environ, 'DISPLAY': display},
+                            capture_output=True, text=True, timeout=30)
+    if check and result.returncode != 0:
+        raise AssertionError(f'xdotool {args} failed: {result.stderr}')
+    return result.stdout
+
+
+def windows_of(display, pid, visible_only=True):
+    """X window ids of a process's top-level windows that carry a name."""
+    args = ['search']
+    if visible_only:
+        args.append('--onlyvisible')
+    args += ['--pid', pid, '--name', '.']
+    out = xdotool(display, *args, check=False)
+    return [int(line) for line in out.split()]
+
+
+def wait_for_window(display, pid, timeout=20, count=1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = windows_of(display, pid)
+        if len(found) >= count:
+            return found
+        time.sleep(0.1)
+    raise AssertionError(f'no window of pid {pid} appeared within {timeout} s')
+
+
+def window_name(display, wid):
+    return xdotool(display, 'getwindowname', wid).rstrip('\n')
+
+
+def window_geometry(display, wid):
+    """(x, y, width, height) of the window's client area in root coordinates."""
+    out = subprocess.run(['xwininfo', '-id', str(wid)], env={**os.environ, 'DISPLAY': display},
+                         capture_output=True, text=True, timeout=30).stdout
+
+    def field(name):
+        return int(re.search(rf'{name}:\s+(-?\d+)', out).group(1))
+    return field('Absolute upper-left X'), field('Absolute upper-left Y'), field('Width'), field('Height')
+
+
+def xprop(display, wid, *names):
+    return subprocess.run(['xprop', '-id', str(wid), *names], env={**os.environ, 'DISPLAY': display},
+                          capture_output=True, text=True, timeout=30).stdout
+
+
+def min_size_hint(display, wid):
+    out = xprop(display, wid, 'WM_NORMAL_HINTS')
+    match = re.search(r'program specified minimum size: (\d+) by (\d+)', out)
+    return (int(match.group(1)), int(match.group(2))) if match else None
+
+
+def send_close_request(display, wid):
+    """What a window manager sends when the user clicks the close button: a WM_DELETE_WINDOW
+    client message (xdotool has no such command)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                    ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                    ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [('client', ClientMessage), ('pad', ctypes.c_long * 24)]
+
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise AssertionError(f'cannot open display {display}')
+    try:
+        event = Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = wid
+        event.client.message_type = x11.XInternAtom(dpy, b'WM_PROTOCOLS', 0)
+        event.client.format = 32
+        event.client.data[0] = x11.XInternAtom(dpy, b'WM_DELETE_WINDOW', 0)
+        event.client.data[1] = 0  # CurrentTime
+        x11.XSendEvent(dpy, wid, 0, 0, ctypes.byref(event))
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+# ---- process helpers --------------------------------------------------------------------------
+
+def rss_kib(pid):
+    """Resident memory of one process in KiB (VmRSS)."""
+    with open(f'/proc/{pid}/status') as status:
+        for line in status:
+            if line.startswith('VmRSS:'):
+                return int(line.split()[1])
+    return 0
+
+
+def pss_kib(pid):
+    """Proportional set size in KiB: resident memory with shared pages split among their users."""
+    try:
+        with open(f'/proc/{pid}/smaps_rollup') as rollup:
+            for line in rollup:
+                if line.startswith('Pss:'):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def children(pid):
+    """Every descendant process id."""
+    found, todo = [], [pid]
+    while todo:
+        parent = todo.pop()
+        try:
+            with open(f'/proc/{parent}/task/{parent}/children') as f:
+                kids = [int(k) for k in f.read().split()]
+        except OSError:
+            kids = []
+        found += kids
+        todo += kids
+    return found
+
+
+def process_name(pid):
+    try:
+        with open(f'/proc/{pid}/comm') as f:
+            return f.read().strip()
+    except OSError:
+        return ''
+
+
+# ---- the test case base -----------------------------------------------------------------------
+
+class E2ETestCase(unittest.TestCase):
+    """One Xvfb and one page server per class; a fresh profile per test (self.profile)."""
+
+    timeout = 30
+
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb()
+        cls.server = PageServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.xvfb.stop()
+
+    def setUp(self):
+        self._temp = tempfile.mkdtemp(prefix='ordavin-e2e-')
+        self.profile = os.path.join(self._temp, 'profile')
+        os.makedirs(self.profile)
+        self._processes = []
+
+    def tearDown(self):
+        for process in self._processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        shutil.rmtree(self._temp, ignore_errors=True)
+
+    @property
+    def display(self):
+        return self.xvfb.display
+
+    def env(self, profile=None):
+        return profile_env(profile or self.profile, self.display)
+
+    def write(self, name, text):
+        path = os.path.join(self._temp, name)
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+        return path
+
+    def run_binary(self, argv, profile=None, timeout=None, env=None):
+        started = time.monotonic()
+        result = subprocess.run(argv, env=env or self.env(profile), capture_output=True, text=True,
+                                timeout=timeout or self.timeout + 30)
+        return Run(result.returncode, result.stdout, result.stderr, time.monotonic() - started)
+
+    def harness(self, url, eval_js=None, assets=None, label=None, timeout=None, test_commands=False,
+                profile=None, program='ORDAVIN_HARNESS', env=None):
+        """Runs the harness to its end and returns the Run. eval_js is the body of an async
+        function evaluated in the main frame after the first load."""
+        eval_file = self.write('eval.js', eval_js) if eval_js is not None else None
+        argv = [binary(program), *harness_args(url, eval_file, assets, label, timeout or self.timeout, test_commands)]
+        return self.run_binary(argv, profile=profile, timeout=(timeout or self.timeout) + 30, env=env)
+
+    def start(self, argv, profile=None, env=None):
+        """Starts a process that keeps running; it is killed after the test if still alive."""
+        process = subprocess.Popen(argv, env=env or self.env(profile), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        self._processes.append(process)
+        return process
+
+    def start_harness(self, url, **kwargs):
+        eval_js = kwargs.pop('eval_js', None)
+        eval_file = self.write('eval.js', eval_js) if eval_js is not None else None
+        program = kwargs.pop('program', 'ORDAVIN_HARNESS')
+        return self.start([binary(program), *harness_args(url, eval_file, **kwargs)])
+
+    def wait_exit(self, process, timeout=20):
+        try:
+            stdout, stderr = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            stdout, stderr = process.communicate()
+            raise AssertionError(f'process did not end within {timeout} s; stderr:\n{stderr}')
+        return Run(process.returncode, stdout, stderr, 0)
+
+    def assertRan(self, run, status=0):
+        self.assertEqual(run.returncode, status, run)

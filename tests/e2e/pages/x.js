@@ -1,0 +1,1 @@
+// a script file served from a folder by --assets

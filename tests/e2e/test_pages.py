@@ -1,0 +1,206 @@
+"""The web view's answers to pages, through the harness: new windows, the caption, the page's
+close request, the local origin, and the persistent profile."""
+import json
+import os
+import time
+import unittest
+
+from ordavin_e2e import (PAGES, E2ETestCase, binary, send_close_request, wait_for_window, window_name, windows_of,
+                         xdotool)
+
+SLEEP = 'const sleep = (ms) => new Promise((r) => setTimeout(r, ms));\n'
+
+
+class NewWindows(E2ETestCase):
+    def test_window_open_new_window_targets_and_modified_clicks_open_nothing(self):
+        harness = self.start_harness(self.server.url('/links.html'), eval_js=SLEEP + '''
+            const opened = window.open('/target.html');
+            const named = window.open('/target.html', 'other', 'width=300,height=300');
+            document.getElementById('blank').click();
+            await sleep(4000);  // the test clicks with the mouse meanwhile
+            return { opened: opened === null, named: named === null, href: location.pathname };
+        ''')
+        wid = wait_for_window(self.display, harness.pid)[0]
+        time.sleep(1.0)
+        # Middle click and Ctrl click on a link, a plain click on the new-window link.
+        xdotool(self.display, 'mousemove', '--window', wid, 50, 150, 'click', 2)
+        xdotool(self.display, 'mousemove', '--window', wid, 50, 150, 'keydown', 'ctrl', 'click', 1, 'keyup', 'ctrl')
+        xdotool(self.display, 'mousemove', '--window', wid, 50, 50, 'click', 1)
+        time.sleep(1.5)
+        self.assertEqual(windows_of(self.display, harness.pid), [wid])
+        run = self.wait_exit(harness, 30)
+        self.assertRan(run)
+        self.assertEqual(run.value, {'opened': True, 'named': True, 'href': '/links.html'})
+
+
+class KeysAndGestures(E2ETestCase):
+    def test_zoom_keys_wheel_and_devtools_keys_do_nothing(self):
+        harness = self.start_harness(self.server.url('/blank.html'), eval_js=SLEEP + '''
+            const measure = () => [window.innerWidth, window.devicePixelRatio, window.visualViewport.scale];
+            const before = measure();
+            await sleep(5000);  // the test presses keys and turns the wheel meanwhile
+            return { before, after: measure(), focused: document.hasFocus() };
+        ''')
+        wid = wait_for_window(self.display, harness.pid)[0]
+        time.sleep(1.0)
+        xdotool(self.display, 'mousemove', '--window', wid, 600, 400, 'click', 1)
+        for keys in ('ctrl+plus', 'ctrl+equal', 'ctrl+KP_Add', 'F12', 'ctrl+shift+i', 'ctrl+shift+c'):
+            xdotool(self.display, 'key', '--window', wid, keys)
+        xdotool(self.display, 'keydown', 'ctrl', 'click', 4, 'click', 4, 'click', 4, 'keyup', 'ctrl')
+        time.sleep(1.0)
+        self.assertEqual(windows_of(self.display, harness.pid), [wid])  # no inspector window
+        run = self.wait_exit(harness, 30)
+        self.assertRan(run)
+        self.assertEqual(run.value['after'], run.value['before'])
+        self.assertEqual(run.value['before'][1:], [1, 1])
+
+
+class ContextMenu(E2ETestCase):
+    def test_the_browsers_menu_without_inspect_or_new_window_entries(self):
+        probe = self.start([binary('ORDAVIN_SEAM_PROBE'), '--url', self.server.url('/links.html')])
+        wid = wait_for_window(self.display, probe.pid)[0]
+        time.sleep(1.5)
+        xdotool(self.display, 'mousemove', '--window', wid, 50, 50, 'click', 3)  # on a link
+        time.sleep(0.5)
+        xdotool(self.display, 'key', 'Escape')
+        time.sleep(0.3)
+        send_close_request(self.display, wid)
+        run = self.wait_exit(probe)
+        menus = [json.loads(line[len('probe: '):]) for line in run.stderr.splitlines()
+                 if line.startswith('probe: ') and '"context-menu"' in line]
+        self.assertTrue(menus, run)
+        actions = menus[0]['actions']
+        self.assertIn('open-link', actions)  # the browser's own menu is there
+        for unwanted in ('inspect-element', 'open-link-in-new-window'):
+            self.assertNotIn(unwanted, actions)
+
+
+class Language(E2ETestCase):
+    def test_the_browser_speaks_the_users_locale(self):
+        seen = []
+
+        def record(request):
+            seen.append(request.headers.get('Accept-Language'))
+            return 200, {'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*'}, b'ok'
+        self.server.route('/language', record)
+        env = self.env()
+        env.update({'LANGUAGE': '', 'LC_ALL': 'de_AT.UTF-8', 'LC_MESSAGES': 'de_AT.UTF-8', 'LANG': 'de_AT.UTF-8'})
+        run = self.harness(self.server.url('/blank.html'), env=env,
+                           eval_js="await fetch('/language'); return navigator.language;")
+        self.assertRan(run)
+        self.assertEqual(run.value, 'de-AT')
+        self.assertTrue(seen and seen[0].startswith('de-AT'), seen)
+
+
+class Caption(E2ETestCase):
+    def test_a_page_title_change_leaves_the_caption(self):
+        harness = self.start_harness(self.server.url('/blank.html'), eval_js=SLEEP + '''
+            document.title = 'Changed by the page';
+            await sleep(2500);
+            return document.title;
+        ''')
+        wid = wait_for_window(self.display, harness.pid)[0]
+        time.sleep(1.5)
+        self.assertEqual(window_name(self.display, wid), 'Ordavin')
+        run = self.wait_exit(harness, 30)
+        self.assertRan(run)
+        self.assertEqual(run.value, 'Changed by the page')
+
+
+class PageClose(E2ETestCase):
+    def test_window_close_empties_the_window_and_the_process_keeps_running(self):
+        harness = self.start_harness(self.server.url('/closes.html'))
+        wid = wait_for_window(self.display, harness.pid)[0]
+        time.sleep(2.0)  # the page closes itself 200 ms after loading
+        self.assertIsNone(harness.poll(), 'the process ended with the web view')
+        self.assertEqual(windows_of(self.display, harness.pid), [wid])
+        send_close_request(self.display, wid)
+        self.assertRan(self.wait_exit(harness), 0)
+
+    def test_the_web_view_is_gone_after_the_close_request(self):
+        # The probe reports what its hooks see on stderr.
+        probe = self.start([binary('ORDAVIN_SEAM_PROBE'), '--url', self.server.url('/closes.html')])
+        wid = wait_for_window(self.display, probe.pid)[0]
+        time.sleep(2.0)
+        self.assertIsNone(probe.poll())
+        send_close_request(self.display, wid)
+        run = self.wait_exit(probe)
+        self.assertRan(run, 0)
+        events = [json.loads(line[len('probe: '):]) for line in run.stderr.splitlines() if line.startswith('probe: ')]
+        kinds = [(event['type'], event.get('kind')) for event in events]
+        # The web view went first; the window only with the user's close request.
+        self.assertLess(kinds.index(('webview-destroyed', None)), kinds.index(('window', 'close-requested')))
+        self.assertLess(kinds.index(('window', 'close-requested')), kinds.index(('window', 'destroyed')))
+
+
+class LocalOrigin(E2ETestCase):
+    FETCH = SLEEP + '''
+        const answers = {};
+        for (const path of PATHS) {
+            try {
+                const response = await fetch('ordavin://localhost' + path);
+                const text = await response.text();
+                answers[path] = [response.status, response.headers.get('content-type'), text];
+            } catch (e) {
+                answers[path] = String(e);
+            }
+        }
+        return answers;
+    '''
+
+    def fetch_all(self, paths, **kwargs):
+        run = self.harness(self.server.url('/blank.html'), eval_js=self.FETCH.replace('PATHS', json.dumps(paths)),
+                           **kwargs)
+        self.assertRan(run)
+        return run.value
+
+    def test_every_path_gets_the_connecting_page(self):
+        # Fetched across origins from the page: the read succeeds only because the answers allow
+        # the window origin (the harness's start URL).
+        answers = self.fetch_all(['/', '/index', '/index/', '/settings', '/x.js', '/x.svg', '/?q=1#f', '/a%20b'])
+        for path, answer in answers.items():
+            self.assertIsInstance(answer, list, f'{path}: {answer}')
+            status, mime, text = answer
+            self.assertEqual(status, 200, path)
+            self.assertIn('Ordavin · 正在连接…', text, path)
+            self.assertEqual(mime, 'image/svg+xml' if path.endswith('.svg') else 'text/html', path)
+
+    def test_a_folder_replaces_the_table_with_the_same_rules(self):
+        answers = self.fetch_all(['/x.js', '/links', '/nothing'], assets=PAGES)
+        self.assertEqual(answers['/x.js'][:2], [200, 'text/javascript'])
+        with open(os.path.join(PAGES, 'x.js'), encoding='utf-8') as f:
+            self.assertEqual(answers['/x.js'][2], f.read())
+        self.assertEqual(answers['/links'][:2], [200, 'text/html'])  # found at links.html
+        self.assertEqual(answers['/nothing'], [500, 'text/plain', 'asset not found: nothing'])
+
+
+class Profile(E2ETestCase):
+    def test_cookies_and_local_storage_survive_a_restart(self):
+        def set_cookie(request):
+            return 200, {'Set-Cookie': 'session=kept; Max-Age=3600; Path=/', 'Content-Type': 'text/plain'}, b'ok'
+        self.server.route('/set-cookie', set_cookie)
+
+        first = self.harness(self.server.url('/blank.html'), eval_js='''
+            await fetch('/set-cookie');
+            localStorage.setItem('note', 'kept too');
+            return document.cookie;
+        ''')
+        self.assertRan(first)
+        self.assertIn('session=kept', first.value)
+
+        second = self.harness(self.server.url('/blank.html'), eval_js='''
+            return [document.cookie, localStorage.getItem('note')];
+        ''')
+        self.assertRan(second)
+        self.assertEqual(second.value, ['session=kept', 'kept too'])
+
+    def test_profiles_are_apart(self):
+        other = os.path.join(self._temp, 'other')
+        os.makedirs(other)
+        run = self.harness(self.server.url('/blank.html'), eval_js='return document.cookie', profile=other)
+        self.assertRan(run)
+        self.assertEqual(run.value, '')
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,175 @@
+"""The seams the GTK host offers the page bridge, seen through the seam probe (the harness with
+small echoing hooks): initialisation scripts in every frame, the command endpoint scheme, frame
+messages stamped with their frame's URL and answered into that frame, document replacement,
+file drops, and window events."""
+import json
+import os
+import time
+import unittest
+
+from ordavin_e2e import (E2ETestCase, PageServer, binary, harness_args, send_close_request, wait_for_window,
+                         xdotool)
+
+WAIT = '''
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+async function until(test, ms = 10000) {
+    for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) {
+        const value = test();
+        if (value) return value;
+    }
+    throw new Error('gave up waiting');
+}
+'''
+
+
+def probe_events(stderr):
+    return [json.loads(line[len('probe: '):]) for line in stderr.splitlines() if line.startswith('probe: ')]
+
+
+class Seams(E2ETestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.other = PageServer()  # another origin, for cross-origin frames
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.other.stop()
+        super().tearDownClass()
+
+    def probe(self, url, eval_js, **kwargs):
+        run = self.harness(url, eval_js=eval_js, program='ORDAVIN_SEAM_PROBE', **kwargs)
+        self.assertRan(run)
+        return run
+
+    def test_init_scripts_run_first_in_order_in_every_frame(self):
+        run = self.probe(self.server.url('/seams.html'), WAIT + f'''
+            const frame = document.createElement('iframe');
+            frame.src = {json.dumps(self.other.url('/frame.html'))};
+            document.body.appendChild(frame);
+            const report = await until(() => window.frameReports.find((r) => r.from.startsWith({json.dumps(self.other.origin)})));
+            return {{
+                main: window.pageSawOrder,
+                same: document.getElementById('same').contentWindow.sawOrder,
+                srcdoc: document.getElementById('srcdoc').contentWindow.sawOrder,
+                cross: report.sawOrder,
+                labels: window.__seamLabels,
+                ipc: [Object.isFrozen(window.ipc), Object.keys(window.ipc), typeof window.__ordavinNativePost],
+            }};
+        ''')
+        order = ['first:object', 'second']
+        value = run.value
+        for frame in ('main', 'same', 'srcdoc', 'cross'):
+            self.assertEqual(value[frame], order, frame)
+        self.assertEqual(value['labels'], {'window': 'main', 'webview': 'main', 'https': False})
+        self.assertEqual(value['ipc'], [True, ['postMessage'], 'undefined'])
+
+    def test_frame_messages_carry_their_frames_url_and_are_answered_there(self):
+        cross_url = self.other.url('/frame.html')
+        run = self.probe(self.server.url('/seams.html'), WAIT + f'''
+            // The main frame.
+            const mainReply = new Promise((resolve) => {{ window.__seamReply = resolve; }});
+            window.ipc.postMessage('from main');
+            const main = await mainReply;
+            // A cross-origin child frame posts on load and hands the answer to us.
+            const frame = document.createElement('iframe');
+            frame.src = {json.dumps(cross_url)};
+            document.body.appendChild(frame);
+            const report = await until(() => window.frameReports.find((r) => r.from === {json.dumps(cross_url)}));
+            // A page cannot replace the port or forge the URL.
+            let replaced = true;
+            try {{ window.ipc = {{ postMessage() {{}} }}; replaced = typeof window.ipc.postMessage !== 'function'; }} catch (e) {{}}
+            return {{ main, cross: report.reply, replaced }};
+        ''')
+        value = run.value
+        self.assertEqual(value['main'], {'type': 'message', 'body': 'from main',
+                                         'frameUrl': self.server.url('/seams.html'), 'mainFrame': True})
+        self.assertEqual(value['cross'], {'type': 'message', 'body': 'from ' + cross_url,
+                                          'frameUrl': cross_url, 'mainFrame': False})
+        self.assertFalse(value['replaced'])
+
+    def test_the_endpoint_scheme_reaches_the_hook_and_answers_later_from_a_worker(self):
+        run = self.probe(self.server.url('/blank.html'), '''
+            const response = await fetch('ipc://localhost/echo?x=1', {
+                method: 'POST', body: 'hello', headers: { 'Content-Type': 'text/plain', 'X-Seam': 'yes' } });
+            const echo = await response.json();
+            const silent = await fetch('ipc://localhost/silent', { method: 'POST', body: '' });
+            return { status: response.status, echo, silent: [silent.status, await silent.text()] };
+        ''')
+        value = run.value
+        echo = value['echo']
+        self.assertEqual(value['status'], 200)
+        self.assertEqual((echo['method'], echo['url'], echo['body']), ('POST', 'ipc://localhost/echo?x=1', 'hello'))
+        headers = {k.lower(): v for k, v in echo['headers'].items()}
+        self.assertEqual(headers['origin'], self.server.origin)
+        self.assertEqual(headers['x-seam'], 'yes')
+        self.assertEqual((echo['webview'], echo['window'], echo['webviewUrl']),
+                         ('main', 'main', self.server.url('/blank.html')))
+        self.assertEqual(value['silent'], [500, 'the command endpoint gave no answer'])
+
+    def test_document_replacement_and_window_events_reach_the_hooks(self):
+        probe = self.start_harness(self.server.url('/navigates.html'), program='ORDAVIN_SEAM_PROBE')
+        wid = wait_for_window(self.display, probe.pid)[0]
+        time.sleep(2.0)
+        send_close_request(self.display, wid)
+        run = self.wait_exit(probe)
+        self.assertRan(run)
+        events = probe_events(run.stderr)
+        documents = [e['url'] for e in events if e['type'] == 'document']
+        self.assertEqual(documents, [self.server.url('/navigates.html'), self.server.url('/blank.html')])
+        created = [e for e in events if e['type'] in ('window-created', 'webview-created')]
+        self.assertEqual(created, [
+            {'type': 'window-created', 'label': 'main', 'title': 'Ordavin', 'windows': 1},
+            {'type': 'webview-created', 'label': 'main', 'origin': self.server.origin},
+        ])
+        window = [e['kind'] for e in events if e['type'] == 'window']
+        self.assertIn('resized', window)
+        self.assertEqual(window[-2:], ['close-requested', 'destroyed'])
+        resized = next(e for e in events if e.get('kind') == 'resized')
+        self.assertEqual(resized['size'], [1280, 860])
+
+    def test_file_drops_are_the_hosts_and_never_the_pages(self):
+        dropped = self.write('dropped file.txt', 'dropped')
+        env = self.env()
+        env['ORDAVIN_PROBE_DRAG_FILE'] = dropped
+        eval_file = self.write('eval.js', WAIT + '''
+            const record = async () => (await fetch('ipc://localhost/record', { method: 'POST' })).json();
+            let events = [];
+            for (const end = Date.now() + 20000; Date.now() < end; await sleep(100)) {
+                events = (await record()).filter((e) => e.type === 'drag');
+                if (events.some((e) => e.kind === 'drop')) break;
+            }
+            await sleep(300);
+            return { events, page: window.dragSeen, href: location.href };
+        ''')
+        probe = self.start([binary('ORDAVIN_SEAM_PROBE'),
+                            *harness_args(self.server.url('/seams.html'), eval_file, timeout=40)], env=env)
+        wait_for_window(self.display, probe.pid)
+        time.sleep(1.5)
+        # From the drag source at the top-left corner into the middle of the web view.
+        xdotool(self.display, 'mousemove', 75, 50, 'mousedown', 1)
+        for x, y in ((90, 60), (200, 120), (500, 400), (800, 500), (820, 510)):
+            time.sleep(0.15)
+            xdotool(self.display, 'mousemove', x, y)
+        time.sleep(0.3)
+        xdotool(self.display, 'mouseup', 1)
+        run = self.wait_exit(probe, 60)
+        self.assertRan(run)
+        value = run.value
+        kinds = [e['kind'] for e in value['events']]
+        self.assertEqual(kinds[0], 'enter', value)
+        self.assertEqual(kinds[-1], 'drop', value)
+        self.assertNotIn('leave', kinds)
+        self.assertEqual(value['events'][0]['paths'], [dropped])
+        self.assertEqual(value['events'][-1]['paths'], [dropped])
+        over = [e for e in value['events'] if e['kind'] == 'over']
+        self.assertTrue(all(e['paths'] == [] for e in over))
+        # The drop point in web view coordinates: the screen point minus the window's corner.
+        drop = value['events'][-1]
+        self.assertEqual((drop['x'], drop['y']), (820 - 320, 510 - 110))
+        self.assertEqual(value['page'], [])
+        self.assertEqual(value['href'], self.server.url('/seams.html'))
+
+
+if __name__ == '__main__':
+    unittest.main()

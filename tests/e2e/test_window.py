@@ -1,0 +1,61 @@
+"""The program's main window on X11: caption, size, place, size hints, icon, and its end."""
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from ordavin_e2e import (E2ETestCase, binary, min_size_hint, send_close_request, wait_for_window, window_geometry,
+                         window_name, windows_of, xprop)
+
+
+class MainWindow(E2ETestCase):
+    def test_window_from_the_record_and_a_close_request_ends_with_status_0(self):
+        # The start URL is not reachable offline: the browser's error page fills the window.
+        program = self.start([binary('ORDAVIN_PROGRAM')])
+        wid = wait_for_window(self.display, program.pid)[0]
+        self.assertEqual(window_name(self.display, wid), 'Ordavin')
+        x, y, width, height = window_geometry(self.display, wid)
+        self.assertEqual((width, height), (1280, 860))
+        screen_w, screen_h = self.xvfb.size
+        self.assertEqual((x, y), ((screen_w - 1280) // 2, (screen_h - 860) // 2))
+        self.assertEqual(min_size_hint(self.display, wid), (420, 600))
+        icon = xprop(self.display, wid, '_NET_WM_ICON')
+        self.assertIn('Icon (16 x 16)', icon)
+
+        send_close_request(self.display, wid)
+        run = self.wait_exit(program)
+        self.assertEqual(run.returncode, 0, run)
+        self.assertEqual(windows_of(self.display, program.pid), [])
+
+    def test_arguments_are_not_read(self):
+        program = self.start([binary('ORDAVIN_PROGRAM'), '--url', 'http://127.0.0.1:1/', '--bogus'])
+        wid = wait_for_window(self.display, program.pid)[0]
+        self.assertEqual(window_name(self.display, wid), 'Ordavin')
+        send_close_request(self.display, wid)
+        self.assertRan(self.wait_exit(program), 0)
+
+
+class SetupFailures(E2ETestCase):
+    def test_no_display_is_a_setup_failure_with_status_101(self):
+        env = self.env()
+        env.pop('DISPLAY')
+        run = self.run_binary([binary('ORDAVIN_PROGRAM')], env=env, timeout=30)
+        self.assertEqual(run.returncode, 101, run)
+        self.assertIn('Failed to setup app: ', run.stderr)
+
+    def test_a_web_view_that_cannot_be_made_fails_setup_with_status_101(self):
+        # A copy of the program without its web-process extension beside it.
+        lonely = os.path.join(self._temp, 'bin')
+        os.makedirs(lonely)
+        shutil.copy2(binary('ORDAVIN_PROGRAM'), lonely)
+        run = self.run_binary([os.path.join(lonely, os.path.basename(binary('ORDAVIN_PROGRAM')))], timeout=30)
+        if 'is missing' not in run.stderr and run.returncode == 0:
+            self.skipTest('an installed extension was found')
+        self.assertEqual(run.returncode, 101, run)
+        self.assertIn('Failed to setup app: the web-process extension is missing', run.stderr)
+        self.assertEqual(run.stderr.count('Failed to setup app'), 1)
+
+
+if __name__ == '__main__':
+    unittest.main()

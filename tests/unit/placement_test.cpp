@@ -1,0 +1,41 @@
+#include "host/placement.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ordavin::host {
+namespace {
+
+TEST(Placement, ScalesTheMainWindowSizesByTheMonitorScale) {
+  struct Row {
+    double scale;
+    int width, height, min_width, min_height;
+  };
+  // 1280 x 860 with a minimum of 420 x 600 logical pixels.
+  const Row rows[] = {
+      {1.0, 1280, 860, 420, 600},
+      {1.25, 1600, 1075, 525, 750},
+      {1.5, 1920, 1290, 630, 900},
+      {1.75, 2240, 1505, 735, 1050},
+      {2.0, 2560, 1720, 840, 1200},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(to_physical(1280, row.scale), row.width) << row.scale;
+    EXPECT_EQ(to_physical(860, row.scale), row.height) << row.scale;
+    EXPECT_EQ(to_physical(420, row.scale), row.min_width) << row.scale;
+    EXPECT_EQ(to_physical(600, row.scale), row.min_height) << row.scale;
+  }
+  EXPECT_EQ(to_physical(101, 1.5), 152);  // 151.5 rounds up
+}
+
+TEST(Placement, CentresInTheWorkAreaAndKeepsTheTitleBarReachable) {
+  const PixelRect work{0, 0, 1920, 1040};  // a 1080-line screen less a 40-pixel task bar
+  EXPECT_EQ(centred_in(work, 1296, 899), (PixelRect{312, 70, 1296, 899}));
+  // A second monitor to the left of the primary one, with its own origin.
+  EXPECT_EQ(centred_in(PixelRect{-1280, 100, 1280, 984}, 640, 480), (PixelRect{-960, 352, 640, 480}));
+  // Larger than the area: pinned to its top left corner rather than pushed off screen.
+  EXPECT_EQ(centred_in(PixelRect{0, 0, 1366, 728}, 1296, 899), (PixelRect{35, 0, 1296, 899}));
+  EXPECT_EQ(centred_in(PixelRect{10, 20, 800, 600}, 900, 700), (PixelRect{10, 20, 900, 700}));
+}
+
+}  // namespace
+}  // namespace ordavin::host
