@@ -4,8 +4,6 @@
 
 namespace ordavin::host {
 
-int to_physical(double logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
-
 PixelRect centred_in(const PixelRect& area, int width, int height) {
   auto start = [](int origin, int room, int size) { return size >= room ? origin : origin + (room - size) / 2; };
   return PixelRect{start(area.x, area.width, width), start(area.y, area.height, height), width, height};

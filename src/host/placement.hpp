@@ -11,9 +11,6 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
-// A logical length at the given scale factor (1.0 = 96 DPI), rounded to the nearest pixel.
-int to_physical(double logical, double scale);
-
 // A window of the given outer size centred in `area`. A window larger than the area starts at its
 // top or left edge, so that its title bar stays reachable.
 PixelRect centred_in(const PixelRect& area, int width, int height);

@@ -1,4 +1,5 @@
 #include "host/placement.hpp"
+#include "host/window_geometry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace {
 TEST(Placement, ScalesTheMainWindowSizesByTheMonitorScale) {
   struct Row {
     double scale;
-    int width, height, min_width, min_height;
+    std::uint32_t width, height, min_width, min_height;
   };
   // 1280 x 860 with a minimum of 420 x 600 logical pixels.
   const Row rows[] = {
@@ -24,7 +25,7 @@ TEST(Placement, ScalesTheMainWindowSizesByTheMonitorScale) {
     EXPECT_EQ(to_physical(420, row.scale), row.min_width) << row.scale;
     EXPECT_EQ(to_physical(600, row.scale), row.min_height) << row.scale;
   }
-  EXPECT_EQ(to_physical(101, 1.5), 152);  // 151.5 rounds up
+  EXPECT_EQ(to_physical(101, 1.5), 152u);  // 151.5 rounds up
 }
 
 TEST(Placement, CentresInTheWorkAreaAndKeepsTheTitleBarReachable) {

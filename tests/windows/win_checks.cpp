@@ -13,6 +13,7 @@
 
 #include "app/os.hpp"
 #include "app/startup.hpp"
+#include "host/window_geometry.hpp"
 #include "commands/shell_handoff.hpp"
 #include "host/win/dpi.hpp"
 #include "host/win/host.hpp"
@@ -260,7 +261,7 @@ void check_main_window() {
 
   HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY);
   const double scale = ordavin::host::win::scale_of(ordavin::host::win::monitor_dpi(monitor));
-  auto physical = [&](double logical) { return ordavin::host::to_physical(logical, scale); };
+  auto physical = [&](double logical) { return static_cast<LONG>(ordavin::host::to_physical(logical, scale)); };
   std::printf("# monitor scale %.2f\n", scale);
 
   check(!IsWindowVisible(hwnd), "the window stays hidden until its web view exists");

@@ -61,9 +61,13 @@ DWORD ex_style_for(const manifest::WindowRecord& record) {
   return ex_style;
 }
 
+// A logical length or offset in physical pixels at `scale` (1.0 = 96 DPI), rounded to the nearest
+// pixel; offsets may be negative on monitors left of or above the primary one.
+LONG physical_px(double logical, double scale) { return static_cast<LONG>(std::lround(logical * scale)); }
+
 // A record's optional logical size in physical pixels, with a default for "not set".
 LONG scaled(const std::optional<double>& logical, double scale, LONG unset) {
-  return logical ? to_physical(*logical, scale) : unset;
+  return logical ? physical_px(*logical, scale) : unset;
 }
 }  // namespace
 
@@ -96,14 +100,14 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const manifest::WindowRec
   const UINT dpi = monitor_dpi(monitor);
   const double scale = scale_of(dpi);
 
-  const SIZE client{to_physical(record.width, scale), to_physical(record.height, scale)};
+  const SIZE client{physical_px(record.width, scale), physical_px(record.height, scale)};
   const SIZE outer = outer_size(client, window->style_, window->ex_style_, dpi);
   PixelRect place{CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy};
   if (record.center) {
     place = centred_in(to_pixel_rect(monitor_info.rcWork), outer.cx, outer.cy);
   } else if (record.x && record.y) {
-    place.x = to_physical(*record.x, scale);
-    place.y = to_physical(*record.y, scale);
+    place.x = physical_px(*record.x, scale);
+    place.y = physical_px(*record.y, scale);
   }
 
   HWND hwnd = CreateWindowExW(window->ex_style_, kWindowClass, title->c_str(), window->style_, place.x, place.y,
