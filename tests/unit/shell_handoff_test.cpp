@@ -31,7 +31,7 @@ class LinuxHandoff : public testing::Test {
     program_ = dir_ / "ordavin-test-program";
     std::ofstream(program_) << "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>\\n' \"$a\"; done > \"" << (dir_ / "args").string()
                             << ".tmp\"\nmv \"" << (dir_ / "args").string() << ".tmp\" \"" << (dir_ / "args").string()
-                            << "\"\nsleep 5\n";
+                            << "\"\nexec >/dev/null 2>&1\nsleep 5\n";
     fs::permissions(program_, fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     saved_path_ = path ? path : "";
