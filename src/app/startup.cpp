@@ -5,6 +5,7 @@
 
 #include "app/fatal.hpp"
 #include "app/os.hpp"
+#include "bridge/init_scripts.hpp"
 #include "bridge/invoke_key.hpp"
 
 namespace ordavin::app {
@@ -12,8 +13,11 @@ namespace ordavin::app {
 Result<HostBuilder> HostBuilder::create() {
   auto key = bridge::generate_invoke_key();
   if (!key) return key.error();
+  auto transport = bridge::render_transport_script(bridge::kNativeOs, *key);
+  if (!transport) return transport.error();
   HostBuilder builder;
   builder.invoke_key = std::move(key).value();
+  builder.transport_script = std::move(transport).value();
   return builder;
 }
 

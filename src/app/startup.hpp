@@ -14,9 +14,11 @@ namespace ordavin::app {
 inline constexpr std::size_t kContextThreadStack = 8u * 1024u * 1024u;
 inline constexpr const char* kContextThreadName = "gen-app-context";
 
-// The host's assembly object. Creating it draws the run's invoke key.
+// The host's assembly object. Creating it draws the run's invoke key and renders the transport
+// script that carries it; every web view of the run gets that same text.
 struct HostBuilder {
   std::string invoke_key;
+  std::string transport_script;
   std::vector<std::unique_ptr<host::Plugin>> plugins;
 
   static Result<HostBuilder> create();

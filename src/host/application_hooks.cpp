@@ -1,9 +1,10 @@
+#include "app/hooks_factory.hpp"
 #include "host/host.hpp"
 
 namespace ordavin::host {
 
-// The one place where the program's hooks are chosen. Until the page bridge supplies its
-// factory here, web views get no scripts and no command endpoint.
-HooksFactory application_hooks_factory() { return plugin_only_hooks; }
+// The one place where the program's hooks are chosen: the page bridge over the program's access
+// table, with the built-in command groups and every plugin.
+HooksFactory application_hooks_factory() { return app::program_hooks(); }
 
 }  // namespace ordavin::host

@@ -2,6 +2,7 @@
 // A plugin: a named command group that the application adds through the host builder.
 #include <string_view>
 
+#include "bridge/registry.hpp"
 #include "support/result.hpp"
 
 namespace ordavin::app {
@@ -18,6 +19,9 @@ class Plugin {
   // Builds the plugin's state from the manifest while the application is built; a failure stops
   // start-up.
   virtual Status setup(const app::Context& context) = 0;
+  // Its commands and its page script (group.name is already name()). Called once, after a
+  // successful setup; the group is registered before the host's built-in groups.
+  virtual void register_commands(bridge::CommandGroup& group) { (void)group; }
 };
 
 }  // namespace ordavin::host

@@ -18,6 +18,7 @@ int main() {
     ordavin::host::Host host(std::move(builder), std::move(context), std::move(config));
     ordavin::gtk::App app(host);
     auto ran = app.run();
+    host.shutdown();
     if (!ran) return ran.error();
     return {};
   };

@@ -1,0 +1,60 @@
+#include "app/hooks_factory.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include "access/authority.hpp"
+#include "app/context.hpp"
+#include "app/startup.hpp"
+#include "bridge/page_bridge.hpp"
+#include "commands/builtin.hpp"
+#include "commands/test_commands.hpp"
+
+namespace ordavin::app {
+
+host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for) {
+  return [decider_for = std::move(decider_for)](host::HostEnvironment& env) -> Result<host::WebviewHooks> {
+    host::Runtime& runtime = env.runtime;
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
+    auto registry = std::make_shared<bridge::CommandRegistry>(
+        [&runtime](std::function<void()> task) { runtime.post(std::move(task)); },
+        std::make_shared<WorkerPool>(threads));
+
+    for (auto& plugin : env.builder.plugins) {
+      if (Status s = plugin->setup(env.context); !s) return s.error();
+    }
+    for (auto& plugin : env.builder.plugins) {
+      bridge::CommandGroup group;
+      group.name = std::string(plugin->name());
+      plugin->register_commands(group);
+      registry->register_group(std::move(group));
+    }
+    for (auto& group : commands::builtin_groups(env.context, runtime,
+                                                commands::PathEnvironment::native(env.context.manifest.identifier))) {
+      registry->register_group(std::move(group));
+    }
+    if (env.options.test_commands) commands::register_test_commands(*registry);
+
+    bridge::PageBridgeSettings settings;
+    settings.scripts.os = bridge::kNativeOs;
+    settings.scripts.freeze_prototype = env.context.manifest.app.security.freezePrototype;
+    settings.scripts.with_global_api = env.context.manifest.app.withGlobalApi;
+    settings.transport_script = env.builder.transport_script;
+    settings.invoke_key = env.builder.invoke_key;
+    auto bridge = std::make_shared<bridge::PageBridge>(std::move(settings), decider_for(env.context), registry);
+
+    host::WebviewHooks hooks;
+    bridge::PageBridge::install(bridge, hooks);
+    return hooks;
+  };
+}
+
+bridge::AccessDecider program_access_decider(const Context& context) {
+  auto authority = std::make_shared<const access::AccessAuthority>(context.access_table);
+  return [authority](std::string_view command, std::string_view window, std::string_view webview,
+                     std::string_view origin) { return authority->decide(command, window, webview, origin); };
+}
+
+host::HooksFactory program_hooks() { return page_bridge_hooks(program_access_decider); }
+
+}  // namespace ordavin::app

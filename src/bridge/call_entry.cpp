@@ -1,0 +1,45 @@
+#include "bridge/call_entry.hpp"
+
+#include <cstdio>
+
+#include "bridge/js_value.hpp"
+#include "bridge/registry.hpp"
+#include "bridge/text.hpp"
+
+namespace ordavin::bridge {
+
+std::string key_mismatch_line(std::string_view command) {
+  return "ordavin: dropped a page call to " + json_string_literal(command) +
+         ": its invoke key did not match this run's key";
+}
+
+CallEntry::CallEntry(std::string invoke_key, AccessDecider decide, std::shared_ptr<CommandRegistry> registry)
+    : key_mismatch_log([](std::string_view line) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        std::fflush(stderr);
+      }),
+      invoke_key_(std::move(invoke_key)),
+      decide_(std::move(decide)),
+      registry_(std::move(registry)) {}
+
+void CallEntry::invoke(const std::shared_ptr<host::Webview>& webview, InvokeRequest request,
+                       CallResponder respond) const {
+  if (!constant_time_equals(request.invoke_key, invoke_key_)) {
+    if (key_mismatch_log) key_mismatch_log(key_mismatch_line(request.command));
+    return;  // no answer at all: the page's promise stays pending
+  }
+  access::Decision decision = decide_(request.command, webview->window_label(), webview->label(), request.origin_url);
+  if (!decision.allowed) {
+    respond(InvokeResponse::error_text(decision.refusal));
+    return;
+  }
+  CommandCall call;
+  call.window_label = webview->window_label();
+  call.webview_label = webview->label();
+  call.webview = webview;
+  call.entries = std::move(decision.entries);
+  call.request = std::move(request);
+  registry_->dispatch(std::move(call), std::move(respond));
+}
+
+}  // namespace ordavin::bridge

@@ -1,0 +1,139 @@
+#include "bridge/fallback.hpp"
+
+#include "bridge/js_value.hpp"
+#include "bridge/names.hpp"
+#include "bridge/result_script.hpp"
+
+namespace ordavin::bridge {
+
+namespace {
+
+Result<std::uint32_t> read_id(const nlohmann::json& object, const char* field) {
+  auto it = object.find(field);
+  if (it == object.end()) return Error{std::string("missing field `") + field + "`"};
+  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > 0xFFFFFFFFu) {
+    return Error{std::string("invalid value for field `") + field + "`: expected an unsigned 32-bit integer"};
+  }
+  return static_cast<std::uint32_t>(it->get<std::uint64_t>());
+}
+
+Result<std::string> read_string(const nlohmann::json& object, std::string_view field) {
+  auto it = object.find(field);
+  if (it == object.end()) return Error{"missing field `" + std::string(field) + "`"};
+  if (!it->is_string()) return Error{"invalid type for field `" + std::string(field) + "`: expected a string"};
+  return it->get<std::string>();
+}
+
+std::string bytes_as_json_array(const Bytes& bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 4 + 2);
+  out += '[';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0) out += ',';
+    out += std::to_string(bytes[i]);
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace
+
+Result<FallbackMessage> parse_fallback_message(std::string_view text) {
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return Error{e.what()};
+  }
+  if (!json.is_object()) return Error{"invalid type: expected a message object"};
+
+  FallbackMessage message;
+  auto cmd = read_string(json, "cmd");
+  if (!cmd) return cmd.error();
+  message.cmd = std::move(*cmd);
+  auto callback = read_id(json, "callback");
+  if (!callback) return callback.error();
+  message.callback = *callback;
+  auto error = read_id(json, "error");
+  if (!error) return error.error();
+  message.error = *error;
+  auto payload = json.find("payload");
+  if (payload == json.end()) return Error{"missing field `payload`"};
+  message.payload = std::move(*payload);
+
+  if (auto options = json.find("options"); options != json.end() && !options->is_null()) {
+    if (!options->is_object()) return Error{"invalid type for field `options`: expected an object"};
+    if (auto headers = options->find("headers"); headers != options->end() && !headers->is_null()) {
+      if (!headers->is_object()) return Error{"invalid type for field `headers`: expected a map of strings"};
+      for (const auto& [name, value] : headers->items()) {
+        if (!value.is_string()) return Error{"invalid type for header `" + name + "`: expected a string"};
+        message.headers.emplace_back(name, value.get<std::string>());
+      }
+    }
+    if (auto blocked = options->find("customProtocolIpcBlocked"); blocked != options->end() && !blocked->is_null()) {
+      if (!blocked->is_boolean()) return Error{"invalid type for field `customProtocolIpcBlocked`: expected a boolean"};
+      message.custom_protocol_blocked = blocked->get<bool>();
+    }
+  }
+
+  auto key = read_string(json, names::kInvokeKeyField);
+  if (!key) return key.error();
+  message.invoke_key = std::move(*key);
+  return message;
+}
+
+CallResponder fallback_responder(FrameReply reply, std::string command, std::uint32_t callback, std::uint32_t error,
+                                 bool custom_protocol_blocked, ResponseChannelSend channel) {
+  const bool may_use_channel = channel && !custom_protocol_blocked && command != names::kChannelFetchCommand;
+  return [reply = std::move(reply), callback, error, may_use_channel,
+          channel = std::move(channel)](InvokeResponse response) {
+    Result<std::string> script = Error{};
+    switch (response.kind) {
+      case InvokeResponse::Kind::Error:
+        script = result_script(error, response.json);
+        break;
+      case InvokeResponse::Kind::Raw:
+        if (may_use_channel) {
+          channel(reply, callback, std::move(response));
+          return;
+        }
+        script = result_script(callback, bytes_as_json_array(response.bytes));
+        break;
+      case InvokeResponse::Kind::Json:
+        if (may_use_channel && !response.json.empty() && (response.json.front() == '{' || response.json.front() == '[')) {
+          channel(reply, callback, std::move(response));
+          return;
+        }
+        script = result_script(callback, response.json);
+        break;
+    }
+    if (!script) {
+      reply(callback_script(error, json_string_literal(script.message())));
+      return;
+    }
+    reply(std::move(*script));
+  };
+}
+
+void handle_frame_message(const std::shared_ptr<host::Webview>& webview, host::FrameMessage message,
+                          const CallEntry& entry, const ResponseChannelSend& channel) {
+  if (!webview || !message.reply) return;
+  auto parsed = parse_fallback_message(message.body);
+  if (!parsed) {
+    message.reply("console.error(" + json_string_literal(parsed.message()) + ")");
+    return;
+  }
+  InvokeRequest request;
+  request.command = std::move(parsed->cmd);
+  request.callback = parsed->callback;
+  request.error = parsed->error;
+  request.origin_url = std::move(message.frame_url);
+  request.body = std::move(parsed->payload);
+  request.headers = std::move(parsed->headers);
+  request.invoke_key = std::move(parsed->invoke_key);
+  auto respond = fallback_responder(std::move(message.reply), request.command, request.callback, request.error,
+                                    parsed->custom_protocol_blocked, channel);
+  entry.invoke(webview, std::move(request), std::move(respond));
+}
+
+}  // namespace ordavin::bridge

@@ -1,0 +1,87 @@
+// Callbacks, file URLs and invoke.
+(function () {
+  const osName = __VALUE_os_name__;
+  const protocolScheme = __VALUE_protocol_scheme__;
+  const bridge = window['@kBridgeGlobal@'];
+  const callbacks = new Map();
+
+  function define(name, value) {
+    Object.defineProperty(bridge, name, { value: value });
+  }
+
+  function convertFileSrc(filePath, protocol = 'asset') {
+    const path = encodeURIComponent(filePath);
+    return osName === 'windows' || osName === 'android'
+      ? `${protocolScheme}://${protocol}.localhost/${path}`
+      : `${protocol}://localhost/${path}`;
+  }
+
+  function transformCallback(callback, once) {
+    const id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+    callbacks.set(id, (data) => {
+      if (once) unregisterCallback(id);
+      return callback && callback(data);
+    });
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function runCallback(id, data) {
+    const callback = callbacks.get(id);
+    if (callback) {
+      callback(data);
+    } else {
+      console.warn(
+        `[Ordavin] Couldn't find callback id ${id}. This can happen when the page was reloaded while the host was still running an asynchronous operation.`
+      );
+    }
+  }
+
+  // Calls made before the dispatcher exists wait here; one 50 ms timer chain polls for it.
+  const queued = [];
+  let polling = false;
+  function whenDispatcherReady(action) {
+    if (typeof bridge.ipc === 'function') {
+      action();
+      return;
+    }
+    queued.push(action);
+    if (polling) return;
+    polling = true;
+    const poll = () => {
+      if (typeof bridge.ipc === 'function') {
+        polling = false;
+        for (const run of queued.splice(0)) run();
+      } else {
+        setTimeout(poll, 50);
+      }
+    };
+    setTimeout(poll, 50);
+  }
+
+  function invoke(cmd, payload = {}, options) {
+    return new Promise((resolve, reject) => {
+      const callback = transformCallback((result) => {
+        resolve(result);
+        unregisterCallback(error);
+      }, true);
+      const error = transformCallback((failure) => {
+        reject(failure);
+        unregisterCallback(callback);
+      }, true);
+      whenDispatcherReady(() => {
+        bridge.ipc({ cmd, callback, error, payload, options });
+      });
+    });
+  }
+
+  define('convertFileSrc', convertFileSrc);
+  define('transformCallback', transformCallback);
+  define('unregisterCallback', unregisterCallback);
+  define('runCallback', runCallback);
+  define('callbacks', callbacks);
+  define('invoke', invoke);
+})();

@@ -1,0 +1,40 @@
+// Marked elements act as the window's title bar: a press drags the window, a double press
+// toggles maximisation.
+const attribute = '@kDragRegionAttribute@';
+const clickableTags = new Set(['A', 'BUTTON', 'INPUT', 'SELECT', 'TEXTAREA', 'LABEL', 'SUMMARY']);
+const clickableRoles = new Set(['button', 'link', 'menuitem', 'tab', 'checkbox', 'radio', 'switch', 'option']);
+
+function isClickable(element) {
+  if (clickableTags.has(element.tagName)) return true;
+  const editable = element.getAttribute('contenteditable');
+  if (editable !== null && editable !== 'false') return true;
+  const tabindex = element.getAttribute('tabindex');
+  if (tabindex !== null && tabindex !== '-1') return true;
+  const role = element.getAttribute('role');
+  return role !== null && clickableRoles.has(role);
+}
+
+function isDragRegion(event) {
+  const path = event.composedPath();
+  const target = path[0];
+  for (const entry of path) {
+    if (!(entry instanceof HTMLElement)) continue;
+    const value = entry.getAttribute(attribute);
+    if (value === null) {
+      if (isClickable(entry)) return false;
+      continue;
+    }
+    if (value === 'false') return false;
+    if (value === 'deep') return true;
+    if (value === '' || value === 'true') return entry === target;
+  }
+  return false;
+}
+
+document.addEventListener('mousedown', (event) => {
+  if (event.button !== 0 || (event.detail !== 1 && event.detail !== 2) || !isDragRegion(event)) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  const command = event.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging';
+  window['@kBridgeGlobal@'].invoke(command);
+});

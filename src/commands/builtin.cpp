@@ -1,0 +1,49 @@
+#include "commands/builtin.hpp"
+
+#include "bridge/init_scripts.hpp"
+#include "bridge/names.hpp"
+#include "commands/app.hpp"
+#include "commands/window.hpp"
+
+namespace ordavin::commands {
+
+std::string_view channel_group_word() {
+  constexpr std::string_view name = names::kChannelFetchCommand;
+  constexpr std::string_view rest = name.substr(bridge::kPluginPrefix.size());
+  return rest.substr(0, rest.find('|'));
+}
+
+std::vector<bridge::CommandGroup> builtin_groups(const app::Context& context, host::Runtime& runtime,
+                                                 PathEnvironment paths) {
+  std::vector<bridge::CommandGroup> groups;
+  groups.push_back(path_group(std::move(paths)));
+
+  // listen, unlisten, emit and emit_to belong to the events work; the group's page script (the
+  // unlisten helper) is here already.
+  bridge::CommandGroup event;
+  event.name = "event";
+  if (auto script = bridge::event_group_script()) event.script = std::move(*script);
+  groups.push_back(std::move(event));
+
+  groups.push_back(window_group(runtime));
+  groups.push_back(webview_group(runtime));
+  groups.push_back(app_group(context));
+
+  // Host-side resources, images and native menus have no handlers on this host yet: their
+  // granted commands answer "Command <word> not found".
+  for (const char* name : {"resources", "image", "menu"}) {
+    bridge::CommandGroup group;
+    group.name = name;
+    groups.push_back(std::move(group));
+  }
+
+  // The channel group. Its one command, channel-fetch (`fetch`), is added by the channels work:
+  // it is the only command the access check never refuses, so it is dispatched from here like
+  // any other once registered.
+  bridge::CommandGroup channel;
+  channel.name = std::string(channel_group_word());
+  groups.push_back(std::move(channel));
+  return groups;
+}
+
+}  // namespace ordavin::commands

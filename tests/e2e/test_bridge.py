@@ -1,0 +1,156 @@
+"""The page bridge in the real web view, through the harness: calls from local and remote pages
+over both transports, the invoke key, the bridge's protections, child frames and drag regions.
+
+Local pages come from pages/bridge through the local origin (--assets); the page server plays the
+remote site with the same files.
+"""
+import os
+import unittest
+
+from ordavin_e2e import PAGES, E2ETestCase
+
+BRIDGE_PAGES = os.path.join(PAGES, 'bridge')
+LOCAL = 'ordavin://localhost'
+
+
+def script(name):
+    with open(os.path.join(BRIDGE_PAGES, name), encoding='utf-8') as f:
+        return f.read()
+
+
+def refusal(name):
+    return {'error': f'Command {name} not allowed by ACL'}
+
+
+class BridgeCase(E2ETestCase):
+    timeout = 60
+
+    def run_page(self, url, name, test_commands=False):
+        run = self.harness(url, eval_js=script(name), assets=BRIDGE_PAGES, test_commands=test_commands)
+        return run.returncode, (run.value if run.stdout.strip() else None), run.stderr
+
+    @property
+    def remote(self):
+        return self.server.url('/bridge')
+
+
+class LocalPage(BridgeCase):
+    def test_granted_calls_resolve_and_others_reject_with_exact_texts(self):
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'local_calls.js')
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out['version'], {'ok': '1.0.0'})
+        self.assertEqual(out['name'], {'ok': 'Ordavin'})
+        self.assertEqual(out['hostVersion'], {'ok': '1.0.0'})
+        self.assertEqual(out['identifier'], {'ok': 'com.kestrovan.ordavinchat'})
+        self.assertEqual(out['bundleType'], {'ok': 'nsis'})
+        self.assertEqual(out['multipleWindows'], {'ok': True})
+        self.assertEqual(out['join'], {'ok': 'a/c'})
+        self.assertEqual(out['title'], {'ok': 'Ordavin'})
+        self.assertEqual(set(out['innerSize']['ok']), {'width', 'height'})
+        self.assertEqual(out['scale'], {'ok': 1})
+        self.assertEqual(out['allWindows'], {'ok': ['main']})
+        self.assertEqual(out['activity'], {'ok': None})
+        self.assertEqual(out['webviewSize']['ok'], out['innerSize']['ok'])
+        self.assertEqual(out['devtools'], {'ok': None})
+        self.assertEqual(out['setTitle'], refusal('plugin:window|set_title'))
+        self.assertEqual(out['startDragging'], refusal('plugin:window|start_dragging'))
+        self.assertEqual(out['shellExecute'], refusal('plugin:shell|execute'))
+        self.assertEqual(out['trayNew'], {'error': 'Command new not found'})
+        # An own-command name is not checked for a local page, and no such command exists.
+        self.assertEqual(out['ownCommand'], {'error': 'Command my_own_command not found'})
+        self.assertEqual(out['badArgs'], {'error': 'invalid args `path` for command `basename`: '
+                                                   'invalid type: integer `7`, expected a string'})
+        self.assertEqual(out['bytesPayload'], {'error': 'invalid args `paths` for command `join`: command join expected '
+                                                        'a value for key paths but the IPC call used a bytes payload'})
+        self.assertEqual(out['channelFetch'], {'error': 'Command fetch not found'})
+        self.assertEqual(out['pathConstants'], {'sep': '/', 'delimiter': ':'})
+        self.assertEqual(out['metadata'], {'currentWindow': {'label': 'main'}, 'currentWebview': {'label': 'main'}})
+        self.assertEqual(out['convert'], ['asset://localhost/%2Ftmp%2Fa%20b%3Ac%5Cd', 'ipc://localhost/x'])
+
+    def test_harness_test_commands(self):
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'test_commands.js', test_commands=True)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out['echo'], {'nested': [1, 'two', None]})
+        self.assertEqual(out['bytes'], {'isBuffer': True, 'length': 300, 'at257': 1})
+        self.assertEqual(out['missing'], 'invalid args `value` for command `echo`: command echo missing required key value')
+
+    def test_members_cannot_be_overwritten(self):
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'protections.js')
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out['sloppy'], [False] * 5)
+        self.assertEqual(out['strict'], {k: True for k in ('invoke', 'ipc', 'metadata', 'callbacks', 'marker', 'redefine')})
+        self.assertTrue(out['unchanged'])
+        self.assertEqual(out['enumerable'], ['plugins'])
+        self.assertEqual(out['stillWorks'], '1.0.0')
+
+    def test_the_key_is_nowhere_a_page_can_look(self):
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'key_hunt.js')
+        self.assertEqual(status, 0, err)
+        self.assertGreater(out['objects'], 1000)
+        self.assertGreater(out['candidates'], 1000)  # the hunt really looked at source texts
+        self.assertEqual(out['answered'], 0)
+        self.assertEqual(out['control'], '1.0.0')
+
+    def test_made_up_key_gets_no_answer_and_one_stderr_line(self):
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'made_up_key.js')
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, {'answered': False})
+        lines = [line for line in err.splitlines() if 'invoke key' in line]
+        self.assertEqual(len(lines), 1, err)
+        self.assertIn('plugin:app|version', lines[0])
+        self.assertNotIn('made-up-key', lines[0])
+
+    def test_child_frames_and_the_fallback_transport(self):
+        status, out, err = self.run_page(f'{LOCAL}/index.html?remote={self.remote}', 'frames.js')
+        self.assertEqual(status, 0, err)
+        self.assertTrue(out['childHasOwnBridge'])
+        self.assertEqual(out['childMetadata'], {'currentWindow': {'label': 'main'}, 'currentWebview': {'label': 'main'}})
+        # The child's endpoint is blocked by its policy: the first call moves it to the fallback.
+        self.assertEqual(out['childFirst'], '1.0.0')
+        self.assertEqual(out['childSecond'], 'x/y')
+        # Only the first call tried the endpoint; later ones went straight to the message port.
+        self.assertEqual(len(out['childBlocked']), 1, out['childBlocked'])
+        self.assertTrue(out['childBlocked'][0].startswith('ipc://localhost'), out['childBlocked'])
+        self.assertEqual(out['childRefused'], 'Command plugin:window|set_title not allowed by ACL')
+        self.assertEqual(out['parentStillOnEndpoint'], '1.0.0')
+        remote = out['remote']
+        self.assertEqual(remote['/bridge/remote_frame.html'],
+                         {'hasBridge': True, 'endpointError': 'Command plugin:app|version not allowed by ACL'})
+        self.assertEqual(remote['/bridge/remote_frame_fallback.html'],
+                         {'firstError': 'Command plugin:app|version not allowed by ACL',
+                          'secondError': 'Command plugin:app|version not allowed by ACL'})
+
+    def test_drag_region_presses(self):
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'drag.js')
+        self.assertEqual(status, 0, err)
+        drag = {'invoked': True, 'prevented': True, 'propagated': False,
+                'rejections': ['Command plugin:window|start_dragging not allowed by ACL']}
+        maximize = {'invoked': True, 'prevented': True, 'propagated': False, 'rejections': []}
+        nothing = {'invoked': False, 'prevented': False, 'propagated': True, 'rejections': []}
+        expected = {'single': drag, 'double': maximize, 'triple': nothing, 'rightButton': nothing,
+                    'childOfTrue': nothing, 'childOfDeep': drag, 'buttonInDeep': nothing, 'markedButton': drag,
+                    'blocked': nothing, 'otherValue': drag, 'tabbable': nothing, 'untabbable': drag, 'plain': nothing}
+        self.assertEqual(out, expected)
+
+
+class RemotePage(BridgeCase):
+    def test_every_call_but_the_channel_fetch_is_refused(self):
+        status, out, err = self.run_page(f'{self.remote}/index.html', 'remote_calls.js', test_commands=True)
+        self.assertEqual(status, 0, err)
+        self.assertTrue(out.pop('marker'))
+        self.assertTrue(out.pop('hasBridge'))
+        fetch = out.pop('plugin:__CHANNEL_STORE__|fetch')
+        self.assertEqual(fetch, {'error': 'Command fetch not found'})  # dispatched, not refused
+        for name, got in out.items():
+            self.assertEqual(got, refusal(name), name)
+
+    def test_drag_presses_are_refused(self):
+        status, out, err = self.run_page(f'{self.remote}/index.html', 'drag.js')
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out['double']['rejections'], ['Command plugin:window|internal_toggle_maximize not allowed by ACL'])
+        self.assertEqual(out['single']['rejections'], ['Command plugin:window|start_dragging not allowed by ACL'])
+        self.assertTrue(out['double']['prevented'])
+
+
+if __name__ == '__main__':
+    unittest.main()

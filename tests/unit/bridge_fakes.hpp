@@ -1,0 +1,60 @@
+#pragma once
+// Small stand-ins for the platform layer in bridge tests.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/hooks.hpp"
+
+namespace ordavin::testing {
+
+class FakeWebview : public host::Webview {
+ public:
+  FakeWebview(std::string label = "main", std::string window = "main") : label_(std::move(label)), window_(std::move(window)) {}
+  const std::string& label() const override { return label_; }
+  const std::string& window_label() const override { return window_; }
+  void eval(std::string script) override { evaluated.push_back(std::move(script)); }
+  std::string url() const override { return "ordavin://localhost/"; }
+  host::PhysicalPosition position() const override { return {3, 4}; }
+  host::PhysicalSize size() const override { return {640, 480}; }
+  std::shared_ptr<host::Window> window() const override { return nullptr; }
+  const std::string& window_origin() const override { return origin_; }
+
+  std::vector<std::string> evaluated;
+
+ private:
+  std::string label_, window_, origin_ = "ordavin://localhost";
+};
+
+// A UI-thread queue that the test drains by hand.
+struct ManualUiQueue {
+  std::mutex mutex;
+  std::deque<std::function<void()>> tasks;
+  void post(std::function<void()> task) {
+    std::lock_guard lock(mutex);
+    tasks.push_back(std::move(task));
+  }
+  std::size_t pending() {
+    std::lock_guard lock(mutex);
+    return tasks.size();
+  }
+  std::size_t drain() {
+    std::size_t n = 0;
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::lock_guard lock(mutex);
+        if (tasks.empty()) return n;
+        task = std::move(tasks.front());
+        tasks.pop_front();
+      }
+      task();
+      ++n;
+    }
+  }
+};
+
+}  // namespace ordavin::testing
