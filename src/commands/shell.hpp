@@ -9,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "bridge/args.hpp"
 #include "commands/open_scope.hpp"
 #include "host/plugin.hpp"
 
@@ -21,9 +20,17 @@ namespace ordavin::commands {
 // "unknown program {name}", quoting the name as sent.
 Result<std::string> program_from_name(std::string_view name);
 
-// The `with` argument: absent or null means the default handler. `value` may be null (absent).
-// A value that is neither a string nor null fails with a type-mismatch reason.
-Result<std::optional<std::string>> program_argument(const nlohmann::json* value);
+// The `with` argument once decoded: the program name handed to the system.
+struct ProgramName {
+  std::string program;
+};
+
+// The arguments of `open`.
+struct OpenArgs {
+  std::string path;
+  std::optional<std::string> program;  // absent or null: the default handler
+};
+Result<OpenArgs> decode_open_args(const bridge::Args& args);
 
 // "Scoped shell IO error: {error}"
 std::string shell_io_error_text(std::string_view error);
@@ -43,8 +50,11 @@ class ShellPlugin final : public host::Plugin {
   [[nodiscard]] std::string_view name() const override { return "shell"; }
   // Compiles the open scope from the manifest's settings for the group (plugins["shell"]).
   Status setup(const app::Context& context) override;
+  // `open` (asynchronous), the four commands no capability grants, and the link interception
+  // script.
+  void register_commands(bridge::CommandGroup& group) override;
 
-  // The link interception script (a page script of the group, unwrapped).
+  // The link interception script (the group's page script, unwrapped).
   [[nodiscard]] static std::string_view init_script();
 
   // The command `open`, after its arguments are decoded: the scope check, then the hand-off.
@@ -53,14 +63,29 @@ class ShellPlugin final : public host::Plugin {
   [[nodiscard]] Status open(const std::string& path, const std::optional<std::string>& program) const;
 
   // The compiled scope; nullopt when switched off (or before setup).
-  [[nodiscard]] const std::optional<OpenScope>& scope() const { return scope_; }
+  [[nodiscard]] const std::optional<OpenScope>& scope() const;
 
  private:
-  Handoff handoff_;
-  std::optional<OpenScope> scope_;
+  struct State;
+  // Shared with the command handlers, which may run on workers.
+  std::shared_ptr<State> state_;
 };
 
 // The plugin with the platform's hand-off (open_with_system).
 std::unique_ptr<host::Plugin> make_shell_plugin();
 
 }  // namespace ordavin::commands
+
+namespace ordavin::bridge {
+
+template <>
+struct ArgDecoder<commands::ProgramName> {
+  static Result<commands::ProgramName> decode(const nlohmann::json& v) {
+    if (!v.is_string()) return Error{type_mismatch(v, "a string")};
+    auto program = commands::program_from_name(v.get_ref<const std::string&>());
+    if (!program) return program.error();
+    return commands::ProgramName{std::move(program).value()};
+  }
+};
+
+}  // namespace ordavin::bridge

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/context.hpp"
@@ -8,6 +11,10 @@
 #include "commands/shell.hpp"
 #include "support/log.hpp"
 #include "support/unicode_case.hpp"
+#include "app/hooks_factory.hpp"
+#include "app/startup.hpp"
+#include "bridge/names.hpp"
+#include "bridge_fakes.hpp"
 
 namespace ordavin::commands {
 namespace {
@@ -225,31 +232,33 @@ TEST(ShellProgram, TableAndLowerCasing) {
   }
 }
 
-TEST(ShellProgram, WithArgument) {
+TEST(ShellProgram, OpenArguments) {
   using nlohmann::json;
-  auto absent = program_argument(nullptr);
-  ASSERT_TRUE(absent);
-  EXPECT_FALSE(absent->has_value());
+  const auto decode = [](json body) { return decode_open_args(bridge::Args("plugin:shell|open", bridge::InvokeBody(body))); };
 
-  const json null_value;
-  auto null = program_argument(&null_value);
-  ASSERT_TRUE(null);
-  EXPECT_FALSE(null->has_value());
-
-  const json chrome = "Chrome";
-  auto named = program_argument(&chrome);
+  for (const json& body : {json{{"path", "https://ab.example/"}}, json{{"path", "https://ab.example/"}, {"with", nullptr}}}) {
+    auto args = decode(body);
+    ASSERT_TRUE(args) << body << ": " << args.message();
+    EXPECT_EQ(args->path, "https://ab.example/");
+    EXPECT_FALSE(args->program.has_value()) << body;
+  }
+  auto named = decode({{"path", "x"}, {"with", "Google Chrome"}});
   ASSERT_TRUE(named) << named.message();
-  EXPECT_EQ(named->value(), "google-chrome");
+  EXPECT_EQ(named->program, "google-chrome");
 
-  const json unknown = "Netscape";
-  auto bad = program_argument(&unknown);
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.message(), "unknown program Netscape");
-
-  for (const json& wrong : {json(5), json(true), json::array({"firefox"}), json{{"name", "firefox"}}}) {
-    auto got = program_argument(&wrong);
-    ASSERT_FALSE(got) << wrong;
-    EXPECT_NE(got.message().find("expected a string"), std::string::npos) << got.message();
+  const std::pair<json, const char*> failures[] = {
+      {{{"path", "x"}, {"with", "Netscape"}}, "invalid args `with` for command `open`: unknown program Netscape"},
+      {{{"path", "x"}, {"with", 5}}, "invalid args `with` for command `open`: invalid type: integer `5`, expected a string"},
+      {{{"path", "x"}, {"with", json::array({"firefox"})}},
+       "invalid args `with` for command `open`: invalid type: sequence, expected a string"},
+      {json::object(), "invalid args `path` for command `open`: command open missing required key path"},
+      {{{"path", nullptr}}, "invalid args `path` for command `open`: command open missing required key path"},
+      {{{"path", 7}}, "invalid args `path` for command `open`: invalid type: integer `7`, expected a string"},
+  };
+  for (const auto& [body, text] : failures) {
+    auto args = decode(body);
+    ASSERT_FALSE(args) << body;
+    EXPECT_EQ(args.message(), text);
   }
 }
 
@@ -260,7 +269,7 @@ struct Call {
   std::optional<std::string> program;
 };
 
-class ShellPluginTest : public testing::Test {
+class ShellPluginTest : public ::testing::Test {
  protected:
   ShellPlugin make(Status answer = {}) {
     return ShellPlugin([this, answer](const std::string& path, const std::optional<std::string>& program) {
@@ -358,6 +367,118 @@ TEST(ShellScript, LinkInterceptionScriptIsFilled) {
   EXPECT_NE(script.find("window['__ORDAVIN_BRIDGE__'].invoke('plugin:shell|open', { path: href })"),
             std::string_view::npos);
   EXPECT_EQ(script.find('@'), std::string_view::npos);
+}
+
+// ---- through the page bridge, as the program assembles it -------------------------------------
+
+class FakeRuntime : public host::Runtime {
+ public:
+  void post(std::function<void()> task) override { ui.post(std::move(task)); }
+  std::vector<std::shared_ptr<host::Window>> windows() const override { return {}; }
+  std::vector<std::shared_ptr<host::Webview>> webviews() const override { return {main_view}; }
+  std::shared_ptr<host::Window> window(const std::string&) const override { return nullptr; }
+  std::shared_ptr<host::Webview> webview(const std::string& label) const override {
+    return label == main_view->label() ? main_view : nullptr;
+  }
+  void destroy_window(const std::string&) override {}
+
+  testing::ManualUiQueue ui;
+  std::shared_ptr<testing::FakeWebview> main_view = std::make_shared<testing::FakeWebview>();
+};
+
+class AssembledShell : public ShellPluginTest {
+ protected:
+  void SetUp() override {
+    builder_.add_plugin(std::make_unique<ShellPlugin>(make()));
+    host::HostEnvironment env{context_, builder_, runtime_, host::HostOptions{}};
+    auto made = app::program_hooks()(env);
+    ASSERT_TRUE(made.ok()) << made.message();
+    hooks_ = std::move(made).value();
+  }
+
+  // One endpoint call; returns (response header, body).
+  std::pair<std::string, std::string> call(const std::string& cmd, const std::string& origin, const std::string& body) {
+    host::HttpRequest r;
+    r.method = "POST";
+    r.url = "ipc://localhost/" + cmd;
+    r.headers = {{"Content-Type", "application/json"}, {"Ordavin-Invoke-Key", builder_.invoke_key},
+                 {"Origin", origin}, {"Ordavin-Callback", "1"}, {"Ordavin-Error", "2"}};
+    r.body.assign(body.begin(), body.end());
+    std::optional<host::HttpResponse> answer;
+    hooks_.ipc_request(runtime_.main_view, std::move(r), [&](host::HttpResponse a) { answer = std::move(a); });
+    for (int i = 0; i < 400 && !answer; ++i) {
+      runtime_.ui.drain();
+      if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!answer) return {"<no answer>", ""};
+    std::string header = "<absent>";
+    for (const auto& [k, v] : answer->headers) {
+      if (k == names::kResponseHeader) header = v;
+    }
+    return {header, std::string(answer->body.begin(), answer->body.end())};
+  }
+
+  app::Context context_ = app::build_context();
+  app::HostBuilder builder_ = app::HostBuilder::create().value();
+  FakeRuntime runtime_;
+  host::WebviewHooks hooks_;
+};
+
+TEST_F(AssembledShell, LocalPagesOpenRemotePagesAreRefused) {
+  using R = std::pair<std::string, std::string>;
+  const std::string local = "ordavin://localhost";
+  const std::string open = "plugin%3Ashell%7Copen";
+  EXPECT_EQ(call(open, local, R"({"path":"https://ab.example/x"})"), R("ok", "null"));
+  EXPECT_EQ(call(open, local, R"({"path":"https://ab.example/y","with":"CHROME"})"), R("ok", "null"));
+  EXPECT_EQ(call(open, local, R"({"path":"file:///etc/passwd"})"),
+            R("error", nlohmann::json(scope_rejection_text(kDefaultOpenPattern)).dump()));
+  EXPECT_EQ(call(open, local, R"({"path":"https://ab.example/","with":"lynx"})"),
+            R("error", R"("invalid args `with` for command `open`: unknown program lynx")"));
+  for (const std::string remote : {"https://chat.ordavin.example", "http://127.0.0.1:8080"}) {
+    EXPECT_EQ(call(open, remote, R"({"path":"https://ab.example/z"})"),
+              R("error", R"("Command plugin:shell|open not allowed by ACL")"));
+  }
+  for (const std::string word : {"execute", "spawn", "stdin_write", "kill"}) {
+    EXPECT_EQ(call("plugin%3Ashell%7C" + word, local, "{}"),
+              R("error", "\"Command plugin:shell|" + word + " not allowed by ACL\""));
+  }
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[0].path, "https://ab.example/x");
+  EXPECT_FALSE(calls_[0].program.has_value());
+  EXPECT_EQ(calls_[1].path, "https://ab.example/y");
+  EXPECT_EQ(calls_[1].program, "google-chrome");
+}
+
+TEST_F(AssembledShell, LinkInterceptionComesFirstAmongTheGroupScripts) {
+  auto scripts = hooks_.init_scripts("main", "main", false);
+  ASSERT_TRUE(scripts.ok()) << scripts.message();
+  // bridge global, transport, metadata, core bundle, then shell, path, event and window.
+  ASSERT_EQ(scripts->size(), 8u);
+  EXPECT_EQ((*scripts)[4].text, "(function () { " + std::string(ShellPlugin::init_script()) + " })();");
+  EXPECT_NE((*scripts)[5].text.find("plugins, 'path'"), std::string::npos);
+}
+
+TEST(ShellStartup, InvalidScopeStopsStartUp) {
+  app::Startup s;
+  s.make_shell_plugin = make_shell_plugin;
+  s.build_context = [] {
+    app::Context context = app::build_context();
+    context.manifest.plugins["shell"] = {{"open", "https://(x"}};
+    return context;
+  };
+  s.run_host = [](app::HostBuilder builder, app::Context context) -> Status {
+    FakeRuntime runtime;
+    host::HostEnvironment env{context, builder, runtime, host::HostOptions{}};
+    auto made = app::program_hooks()(env);
+    if (!made) return made.error();
+    return {};
+  };
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(app::run(std::move(s)), 101);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("\nerror while running Ordavin desktop app: invalid regex ^https://(x$: missing ): "),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace
