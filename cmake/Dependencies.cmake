@@ -15,6 +15,10 @@ if(NOT WIN32 AND ORDAVIN_BUILD_HOST)
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 endif()
 
+# The Unicode Character Database (Debian: unicode-data) for the generated classification table.
+find_path(ORDAVIN_UCD_DIR DerivedCoreProperties.txt PATHS /usr/share/unicode
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
 find_program(BROTLI_EXECUTABLE brotli REQUIRED)
 find_program(RSVG_CONVERT_EXECUTABLE rsvg-convert REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "access/url.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::access {
 
@@ -11,17 +12,9 @@ namespace {
 constexpr std::string_view kLocalhost = "localhost";
 constexpr std::string_view kLocalhostSuffix = ".localhost";
 
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 bool is_registered(const OriginPolicy& policy, std::string_view scheme) {
   return std::any_of(policy.registered_schemes.begin(), policy.registered_schemes.end(),
-                     [&](const std::string& registered) { return lower_ascii(registered) == scheme; });
+                     [&](const std::string& registered) { return ascii_lowercase(registered) == scheme; });
 }
 
 bool same_scheme_host_port(const detail::ParsedUrl& a, const detail::ParsedUrl& b) {
@@ -39,7 +32,7 @@ std::optional<std::string_view> localhost_subdomain(const detail::ParsedUrl& url
 // The local origin URL of the policy's form, in parsed shape (no port: the scheme's default).
 detail::ParsedUrl local_origin(const OriginPolicy& policy, bool secure) {
   detail::ParsedUrl local;
-  const std::string name = lower_ascii(policy.local_name);
+  const std::string name = ascii_lowercase(policy.local_name);
   if (policy.form == OriginForm::Linux) {
     local.scheme = name;
     local.host = std::string(kLocalhost);
@@ -55,7 +48,7 @@ detail::ParsedUrl local_origin(const OriginPolicy& policy, bool secure) {
 }  // namespace
 
 std::string local_origin_url(const OriginPolicy& policy, bool secure) {
-  const std::string name = lower_ascii(policy.local_name);
+  const std::string name = ascii_lowercase(policy.local_name);
   if (policy.form == OriginForm::Linux) return name + "://" + std::string(kLocalhost);
   return std::string(secure ? "https" : "http") + "://" + name + std::string(kLocalhostSuffix);
 }

@@ -2,18 +2,15 @@
 
 #include <uriparser/Uri.h>
 
+#include "support/text.hpp"
+
 namespace ordavin::access::detail {
 
 namespace {
 
 std::string lower_ascii(const UriTextRangeA& range) {
-  std::string text;
-  if (range.first == nullptr) return text;
-  text.assign(range.first, range.afterLast);
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+  if (range.first == nullptr) return {};
+  return ascii_lowercase(std::string_view(range.first, static_cast<std::size_t>(range.afterLast - range.first)));
 }
 
 // Frees the parser's structures on every path out.

@@ -6,8 +6,12 @@
 #include "access/authority.hpp"
 #include "app/context.hpp"
 #include "app/startup.hpp"
+#include "bridge/channels.hpp"
+#include "bridge/event_hooks.hpp"
+#include "bridge/events.hpp"
 #include "bridge/page_bridge.hpp"
 #include "commands/builtin.hpp"
+#include "commands/event.hpp"
 #include "commands/test_commands.hpp"
 
 namespace ordavin::app {
@@ -16,9 +20,10 @@ host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for) {
   return [decider_for = std::move(decider_for)](host::HostEnvironment& env) -> Result<host::WebviewHooks> {
     host::Runtime& runtime = env.runtime;
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
-    auto registry = std::make_shared<bridge::CommandRegistry>(
-        [&runtime](std::function<void()> task) { runtime.post(std::move(task)); },
-        std::make_shared<WorkerPool>(threads));
+    const host::PostToUi post = [&runtime](std::function<void()> task) { runtime.post(std::move(task)); };
+    auto registry = std::make_shared<bridge::CommandRegistry>(post, std::make_shared<WorkerPool>(threads));
+    auto events = std::make_shared<bridge::EventHub>(post);
+    auto channels = std::make_shared<bridge::ChannelStore>();
 
     for (auto& plugin : env.builder.plugins) {
       if (Status s = plugin->setup(env.context); !s) return s.error();
@@ -30,10 +35,13 @@ host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for) {
       registry->register_group(std::move(group));
     }
     for (auto& group : commands::builtin_groups(env.context, runtime,
-                                                commands::PathEnvironment::native(env.context.manifest.identifier))) {
+                                                commands::PathEnvironment::native(env.context.manifest.identifier),
+                                                events, channels)) {
       registry->register_group(std::move(group));
     }
-    if (env.options.test_commands) commands::register_test_commands(*registry);
+    if (env.options.test_commands) {
+      commands::register_test_commands(*registry, commands::page_channel_stream(channels, post));
+    }
 
     bridge::PageBridgeSettings settings;
     settings.scripts.os = bridge::kNativeOs;
@@ -43,8 +51,12 @@ host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for) {
     settings.invoke_key = env.builder.invoke_key;
     auto bridge = std::make_shared<bridge::PageBridge>(std::move(settings), decider_for(env.context), registry);
 
+    bridge->set_response_channel(
+        [channels](const std::string& webview_label) { return bridge::response_channel_sender(channels, webview_label); });
+
     host::WebviewHooks hooks;
     bridge::PageBridge::install(bridge, hooks);
+    bridge::attach_event_hooks(hooks, events, channels);
     return hooks;
   };
 }

@@ -13,14 +13,6 @@ namespace {
 constexpr std::string_view kJson = "application/json";
 constexpr std::string_view kOctetStream = "application/octet-stream";
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // RFC 9110 token characters.
 bool is_tchar(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -47,7 +39,7 @@ std::optional<std::string> media_type_essence(std::string_view value) {
   const std::size_t sub_begin = ++i;
   i = token_end(value, i);
   if (i == sub_begin) return std::nullopt;
-  std::string essence = lower(value.substr(type_begin, i - type_begin));
+  std::string essence = ascii_lowercase(value.substr(type_begin, i - type_begin));
   i = skip_ws(value, i);
   while (i < value.size()) {
     if (value[i] != ';') return std::nullopt;

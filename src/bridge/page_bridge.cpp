@@ -25,7 +25,9 @@ void PageBridge::ipc_request(const std::shared_ptr<host::Webview>& webview, host
 }
 
 void PageBridge::frame_message(const std::shared_ptr<host::Webview>& webview, host::FrameMessage message) const {
-  handle_frame_message(webview, std::move(message), entry_, response_channel_);
+  ResponseChannelSend channel;
+  if (response_channel_ && webview) channel = response_channel_(webview->label());
+  handle_frame_message(webview, std::move(message), entry_, channel);
 }
 
 void PageBridge::install(const std::shared_ptr<PageBridge>& bridge, host::WebviewHooks& hooks) {

@@ -30,8 +30,10 @@ class PageBridge {
                    host::Responder respond) const;
   void frame_message(const std::shared_ptr<host::Webview>& webview, host::FrameMessage message) const;
 
-  // Large fallback results go through a response channel once the channels part sets this.
-  void set_response_channel(ResponseChannelSend send) { response_channel_ = std::move(send); }
+  // Large fallback results go through a response channel once the channels part sets this. It
+  // makes the sender for one web view, whose page alone may fetch what the channel parks.
+  using ResponseChannelFor = std::function<ResponseChannelSend(const std::string& webview_label)>;
+  void set_response_channel(ResponseChannelFor channel_for) { response_channel_ = std::move(channel_for); }
 
   [[nodiscard]] CallEntry& call_entry() { return entry_; }
   [[nodiscard]] const std::shared_ptr<CommandRegistry>& registry() const { return registry_; }
@@ -43,7 +45,7 @@ class PageBridge {
   PageBridgeSettings settings_;
   std::shared_ptr<CommandRegistry> registry_;
   CallEntry entry_;
-  ResponseChannelSend response_channel_;
+  ResponseChannelFor response_channel_;
 };
 
 }  // namespace ordavin::bridge

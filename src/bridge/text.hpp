@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "support/text.hpp"
+
 namespace ordavin::bridge {
 
-bool is_valid_utf8(std::string_view text);
-// Invalid UTF-8 sequences become U+FFFD, one per offending byte.
-std::string utf8_lossy(std::string_view text);
-// %XX becomes its byte; a % not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text);
+using ordavin::is_valid_utf8;
+using ordavin::percent_decode;
+using ordavin::utf8_lossy;
 // Visible ASCII, space and tab: what a header value must be to be read as text.
 bool is_header_text(std::string_view value);
 // A decimal unsigned 32-bit number; one leading "+" is allowed, nothing else.

@@ -3,6 +3,7 @@
 #include "bridge/init_scripts.hpp"
 #include "bridge/names.hpp"
 #include "commands/app.hpp"
+#include "commands/event.hpp"
 #include "commands/window.hpp"
 
 namespace ordavin::commands {
@@ -14,15 +15,16 @@ std::string_view channel_group_word() {
 }
 
 std::vector<bridge::CommandGroup> builtin_groups(const app::Context& context, host::Runtime& runtime,
-                                                 PathEnvironment paths) {
+                                                 PathEnvironment paths, std::shared_ptr<bridge::EventHub> events,
+                                                 std::shared_ptr<bridge::ChannelStore> channels) {
   std::vector<bridge::CommandGroup> groups;
   groups.push_back(path_group(std::move(paths)));
 
-  // listen, unlisten, emit and emit_to belong to the events work; the group's page script (the
-  // unlisten helper) is here already.
+  // listen, unlisten, emit and emit_to, with the unlisten helper as the group's page script.
   bridge::CommandGroup event;
   event.name = "event";
   if (auto script = bridge::event_group_script()) event.script = std::move(*script);
+  add_event_commands(event, std::move(events));
   groups.push_back(std::move(event));
 
   groups.push_back(window_group(runtime));
@@ -37,11 +39,11 @@ std::vector<bridge::CommandGroup> builtin_groups(const app::Context& context, ho
     groups.push_back(std::move(group));
   }
 
-  // The channel group. Its one command, channel-fetch (`fetch`), is added by the channels work:
-  // it is the only command the access check never refuses, so it is dispatched from here like
-  // any other once registered.
+  // The channel group. Its one command, channel-fetch (`fetch`), is the only command the access
+  // check never refuses; it is dispatched from here like any other.
   bridge::CommandGroup channel;
   channel.name = std::string(channel_group_word());
+  add_channel_commands(channel, std::move(channels));
   groups.push_back(std::move(channel));
   return groups;
 }

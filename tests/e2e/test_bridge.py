@@ -62,7 +62,7 @@ class LocalPage(BridgeCase):
                                                    'invalid type: integer `7`, expected a string'})
         self.assertEqual(out['bytesPayload'], {'error': 'invalid args `paths` for command `join`: command join expected '
                                                         'a value for key paths but the IPC call used a bytes payload'})
-        self.assertEqual(out['channelFetch'], {'error': 'Command fetch not found'})
+        self.assertEqual(out['channelFetch'], {'error': 'missing channel id header'})
         self.assertEqual(out['pathConstants'], {'sep': '/', 'delimiter': ':'})
         self.assertEqual(out['metadata'], {'currentWindow': {'label': 'main'}, 'currentWebview': {'label': 'main'}})
         self.assertEqual(out['convert'], ['asset://localhost/%2Ftmp%2Fa%20b%3Ac%5Cd', 'ipc://localhost/x'])
@@ -140,7 +140,7 @@ class RemotePage(BridgeCase):
         self.assertTrue(out.pop('marker'))
         self.assertTrue(out.pop('hasBridge'))
         fetch = out.pop('plugin:__CHANNEL_STORE__|fetch')
-        self.assertEqual(fetch, {'error': 'Command fetch not found'})  # dispatched, not refused
+        self.assertEqual(fetch, {'error': 'missing channel id header'})  # answered, not refused
         for name, got in out.items():
             self.assertEqual(got, refusal(name), name)
 

@@ -57,4 +57,20 @@ struct ManualUiQueue {
   }
 };
 
+// A runtime with one web view, `main`, and no windows; posted tasks wait in `ui`.
+class FakeRuntime : public host::Runtime {
+ public:
+  void post(std::function<void()> task) override { ui.post(std::move(task)); }
+  std::vector<std::shared_ptr<host::Window>> windows() const override { return {}; }
+  std::vector<std::shared_ptr<host::Webview>> webviews() const override { return {main_view}; }
+  std::shared_ptr<host::Window> window(const std::string&) const override { return nullptr; }
+  std::shared_ptr<host::Webview> webview(const std::string& label) const override {
+    return label == main_view->label() ? main_view : nullptr;
+  }
+  void destroy_window(const std::string&) override {}
+
+  ManualUiQueue ui;
+  std::shared_ptr<FakeWebview> main_view = std::make_shared<FakeWebview>();
+};
+
 }  // namespace ordavin::testing

@@ -85,21 +85,7 @@ TEST(Paths, DirectoriesFollowThePlatformRules) {
   EXPECT_EQ(resolve_directory(win, BaseDirectory::Config).message(), "unknown path");
 }
 
-// A runtime with one window and one web view, both `main`.
-class FakeRuntime : public host::Runtime {
- public:
-  void post(std::function<void()> task) override { ui.post(std::move(task)); }
-  std::vector<std::shared_ptr<host::Window>> windows() const override { return {}; }
-  std::vector<std::shared_ptr<host::Webview>> webviews() const override { return {main_view}; }
-  std::shared_ptr<host::Window> window(const std::string&) const override { return nullptr; }
-  std::shared_ptr<host::Webview> webview(const std::string& label) const override {
-    return label == main_view->label() ? main_view : nullptr;
-  }
-  void destroy_window(const std::string&) override {}
-
-  testing::ManualUiQueue ui;
-  std::shared_ptr<testing::FakeWebview> main_view = std::make_shared<testing::FakeWebview>();
-};
+using testing::FakeRuntime;
 
 // The whole host side, as the program assembles it, with the real access table.
 struct Assembled {
@@ -155,8 +141,8 @@ TEST(AssembledBridge, LocalCallsResolveRemoteOnesAreRefused) {
   EXPECT_EQ(a.call("echo", local), R(200, "error", "\"Command echo not found\""));
   EXPECT_EQ(a.call("plugin%3Aapp%7Cversion", remote), R(200, "error", "\"Command plugin:app|version not allowed by ACL\""));
   EXPECT_EQ(a.call("echo", remote), R(200, "error", "\"Command echo not allowed by ACL\""));
-  // Channel fetch is never refused; with no handler yet it is not found.
-  EXPECT_EQ(a.call("plugin%3A__CHANNEL_STORE__%7Cfetch", remote), R(200, "error", "\"Command fetch not found\""));
+  // Channel fetch is never refused: it answers from the pending data (here without a header).
+  EXPECT_EQ(a.call("plugin%3A__CHANNEL_STORE__%7Cfetch", remote), R(200, "error", "\"missing channel id header\""));
 }
 
 TEST(AssembledBridge, TestCommandsAndScripts) {

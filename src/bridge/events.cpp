@@ -1,0 +1,305 @@
+#include "bridge/events.hpp"
+
+#include <utility>
+
+#include "bridge/js_value.hpp"
+#include "bridge/names.hpp"
+#include "bridge/unicode.hpp"
+
+namespace ordavin::bridge {
+
+using nlohmann::json;
+
+bool is_valid_event_name(std::string_view name) {
+  while (!name.empty()) {
+    auto cp = unicode::next_code_point(name);
+    if (!cp) return false;
+    if (*cp == U'-' || *cp == U'/' || *cp == U':' || *cp == U'_') continue;
+    if (!unicode::is_alphanumeric(*cp)) return false;
+  }
+  return true;
+}
+
+std::string host_event_name_refusal(std::string_view name) {
+  return "only alphanumeric, '-', '/', ':', '_' permitted for event names: " + std::string(name);
+}
+
+bool kind_has_label(EventTarget::Kind kind) {
+  using K = EventTarget::Kind;
+  return kind == K::AnyLabel || kind == K::Window || kind == K::Webview || kind == K::WebviewWindow;
+}
+
+namespace {
+
+struct KindName {
+  EventTarget::Kind kind;
+  std::string_view name;
+};
+constexpr KindName kKindNames[] = {
+    {EventTarget::Kind::Any, "Any"},         {EventTarget::Kind::AnyLabel, "AnyLabel"},
+    {EventTarget::Kind::App, "App"},         {EventTarget::Kind::Window, "Window"},
+    {EventTarget::Kind::Webview, "Webview"}, {EventTarget::Kind::WebviewWindow, "WebviewWindow"},
+};
+
+std::string_view kind_name(EventTarget::Kind kind) {
+  for (const auto& k : kKindNames)
+    if (k.kind == kind) return k.name;
+  return "Any";
+}
+
+}  // namespace
+
+Result<EventTarget> decode_event_target(const json& value) {
+  if (!value.is_object()) return Error{type_mismatch(value, "an event target object")};
+  auto kind_it = value.find("kind");
+  if (kind_it == value.end()) return Error{"missing field `kind`"};
+  if (!kind_it->is_string()) return Error{type_mismatch(*kind_it, "variant identifier")};
+  const auto& kind_text = kind_it->get_ref<const std::string&>();
+  const KindName* found = nullptr;
+  for (const auto& k : kKindNames)
+    if (k.name == kind_text) found = &k;
+  if (!found) {
+    std::string expected;
+    for (const auto& k : kKindNames) expected += (expected.empty() ? "`" : ", `") + std::string(k.name) + "`";
+    return Error{"unknown variant `" + kind_text + "`, expected one of " + expected};
+  }
+  EventTarget target{found->kind, {}};
+  if (kind_has_label(target.kind)) {
+    auto label_it = value.find("label");
+    if (label_it == value.end()) return Error{"missing field `label`"};
+    if (!label_it->is_string()) return Error{type_mismatch(*label_it, "a string")};
+    target.label = label_it->get<std::string>();
+  }
+  return target;
+}
+
+Result<std::string> decode_event_name(const json& value) {
+  if (!value.is_string()) return Error{type_mismatch(value, "a string")};
+  const auto& name = value.get_ref<const std::string&>();
+  if (!is_valid_event_name(name)) return Error{std::string(kEventNameError)};
+  return name;
+}
+
+json to_json(const EventTarget& target) {
+  json out = {{"kind", kind_name(target.kind)}};
+  if (kind_has_label(target.kind)) out["label"] = target.label;
+  return out;
+}
+
+TargetFilter filter_for(const EventTarget& target) {
+  using K = EventTarget::Kind;
+  switch (target.kind) {
+    case K::Any:
+      return {};
+    case K::AnyLabel:
+      return [label = target.label](const EventTarget& listener) {
+        return (listener.kind == K::Window || listener.kind == K::Webview || listener.kind == K::WebviewWindow) &&
+               listener.label == label;
+      };
+    default:
+      return [target](const EventTarget& listener) { return listener == target; };
+  }
+}
+
+TargetFilter window_event_filter(std::string window_label) {
+  return [label = std::move(window_label)](const EventTarget& listener) {
+    using K = EventTarget::Kind;
+    return (listener.kind == K::Window || listener.kind == K::WebviewWindow) && listener.label == label;
+  };
+}
+
+TargetFilter webview_event_filter(std::string webview_label) {
+  return [label = std::move(webview_label)](const EventTarget& listener) {
+    using K = EventTarget::Kind;
+    return (listener.kind == K::Webview || listener.kind == K::WebviewWindow) && listener.label == label;
+  };
+}
+
+bool reaches(const EventTarget& listener, const TargetFilter& filter) {
+  return listener.kind == EventTarget::Kind::Any || !filter || filter(listener);
+}
+
+namespace {
+
+// JSON text of a value the host built itself (labels, numbers): always valid UTF-8.
+std::string host_json(const json& value) { return to_json_text(value).value(); }
+
+}  // namespace
+
+std::string listen_script(std::string_view event, const EventTarget& target, std::uint32_t id, std::uint32_t handler) {
+  // The registry and its per-event holders have no prototype, so any valid name ("__proto__"
+  // included) is an own property; holders are read-only, entries configurable.
+  const std::string registry = json_string_literal(names::kListenersObject);
+  std::string s;
+  s += "(function () {\n";
+  s += "  var registry = window[" + registry + "];\n";
+  s += "  if (registry === undefined) {\n";
+  s += "    registry = Object.create(null);\n";
+  s += "    Object.defineProperty(window, " + registry + ", { value: registry });\n";
+  s += "  }\n";
+  s += "  var name = " + json_string_literal(event) + ";\n";
+  s += "  var listeners = registry[name];\n";
+  s += "  if (listeners === undefined) {\n";
+  s += "    listeners = Object.create(null);\n";
+  s += "    Object.defineProperty(registry, name, { value: listeners });\n";
+  s += "  }\n";
+  s += "  Object.defineProperty(listeners, " + json_string_literal(std::to_string(id)) + ", { value: { target: " +
+       host_json(to_json(target)) + ", handlerId: " + std::to_string(handler) + " }, configurable: true });\n";
+  s += "})();";
+  return s;
+}
+
+std::string delivery_script(std::string_view event, std::string_view payload_json,
+                            std::span<const std::uint32_t> ids) {
+  std::string s;
+  s += "(function () {\n";
+  s += "  var dispatch = window[" + json_string_literal(names::kListenersFunction) + "];\n";
+  s += "  if (typeof dispatch === 'function') dispatch({ event: " + json_string_literal(event) + ", payload: ";
+  s += payload_json;  // JSON text from to_json_text: a JavaScript expression as it stands
+  s += " }, " + host_json(json(std::vector<std::uint32_t>(ids.begin(), ids.end()))) + ");\n";
+  s += "})();";
+  return s;
+}
+
+// --- EventHub ------------------------------------------------------------------------------------
+
+std::uint64_t EventHub::document_of(std::string_view webview_label) const {
+  auto it = documents_.find(webview_label);
+  return it == documents_.end() ? 0 : it->second;
+}
+
+void EventHub::hand_over(std::vector<std::pair<std::weak_ptr<host::Webview>, std::string>> scripts) const {
+  if (scripts.empty()) return;
+  auto run = [scripts = std::move(scripts)]() mutable {
+    for (auto& [weak, script] : scripts)
+      if (auto webview = weak.lock()) webview->eval(std::move(script));
+  };
+  if (post_to_ui_) {
+    post_to_ui_(std::move(run));
+  } else {
+    run();
+  }
+}
+
+Result<std::uint32_t> EventHub::listen(std::weak_ptr<host::Webview> webview, const std::string& webview_label,
+                                       const std::string& event, const EventTarget& target, std::uint32_t handler) {
+  if (webview.expired()) return Error{"failed to acquire webview reference"};
+  std::uint64_t document = 0;
+  {
+    std::lock_guard lock(pages_mutex_);
+    document = document_of(webview_label);
+  }
+  const std::uint32_t id = next_listener_id();
+  hand_over({{webview, listen_script(event, target, id, handler)}});
+
+  std::lock_guard lock(pages_mutex_);
+  // The document that asked may have been replaced while the script was on its way; its
+  // registry is gone, so a record would only name an id no page knows.
+  if (document_of(webview_label) != document) return id;
+  auto& record = pages_[webview_label];
+  record.webview = std::move(webview);
+  record.events[event].insert_or_assign(id, target);
+  return id;
+}
+
+void EventHub::unlisten(std::string_view webview_label, std::string_view event, std::uint32_t id) {
+  std::lock_guard lock(pages_mutex_);
+  auto page = pages_.find(webview_label);
+  if (page == pages_.end()) return;
+  auto listeners = page->second.events.find(event);
+  if (listeners == page->second.events.end()) return;
+  listeners->second.erase(id);
+  if (listeners->second.empty()) page->second.events.erase(listeners);
+}
+
+Status EventHub::emit(std::string_view event, const json& payload) { return emit_filter(event, payload, {}); }
+
+Status EventHub::emit_to(const EventTarget& target, std::string_view event, const json& payload) {
+  return emit_filter(event, payload, filter_for(target));
+}
+
+Status EventHub::emit_filter(std::string_view event, const json& payload, const TargetFilter& filter) {
+  if (!is_valid_event_name(event)) return Error{host_event_name_refusal(event)};
+  auto text = to_json_text(payload);
+  if (!text) return text.error();
+  deliver(event, *text, filter);
+  return {};
+}
+
+void EventHub::deliver(std::string_view event, const std::string& payload, const TargetFilter& filter) {
+  std::vector<std::pair<std::weak_ptr<host::Webview>, std::vector<std::uint32_t>>> pages;
+  {
+    std::lock_guard lock(pages_mutex_);
+    for (auto& [label, record] : pages_) {
+      auto listeners = record.events.find(event);
+      if (listeners == record.events.end()) continue;
+      std::vector<std::uint32_t> ids;
+      for (const auto& [id, target] : listeners->second)
+        if (reaches(target, filter)) ids.push_back(id);
+      if (!ids.empty()) pages.emplace_back(record.webview, std::move(ids));
+    }
+  }
+  // Scripts are built after the lock is released.
+  std::vector<std::pair<std::weak_ptr<host::Webview>, std::string>> scripts;
+  for (auto& [webview, ids] : pages) scripts.emplace_back(std::move(webview), delivery_script(event, payload, ids));
+  hand_over(std::move(scripts));
+
+  std::vector<std::pair<std::uint32_t, std::shared_ptr<const HostHandler>>> handlers;
+  {
+    std::lock_guard lock(host_mutex_);
+    for (const auto& [id, listener] : host_listeners_)
+      if (listener.event == event && reaches(listener.target, filter)) handlers.emplace_back(id, listener.handler);
+  }
+  for (const auto& [id, handler] : handlers) (*handler)(HostEvent{event, payload, id});
+}
+
+std::uint32_t EventHub::listen_host(std::string event, EventTarget target, HostHandler handler) {
+  const std::uint32_t id = next_listener_id();
+  std::lock_guard lock(host_mutex_);
+  host_listeners_.insert_or_assign(
+      id, HostListener{std::move(event), std::move(target), std::make_shared<const HostHandler>(std::move(handler))});
+  return id;
+}
+
+void EventHub::unlisten_host(std::uint32_t id) {
+  std::lock_guard lock(host_mutex_);
+  host_listeners_.erase(id);
+}
+
+bool EventHub::holds_close_request(std::string_view window_label) const {
+  const auto counts = window_event_filter(std::string(window_label));
+  std::lock_guard lock(pages_mutex_);
+  for (const auto& [label, record] : pages_) {
+    auto listeners = record.events.find(names::kEventCloseRequested);
+    if (listeners == record.events.end()) continue;
+    for (const auto& [id, target] : listeners->second)
+      if (counts(target)) return true;
+  }
+  return false;
+}
+
+void EventHub::document_replaced(std::string_view webview_label) {
+  std::lock_guard lock(pages_mutex_);
+  pages_.erase(std::string(webview_label));
+  documents_.insert_or_assign(std::string(webview_label), ++last_document_);
+}
+
+void EventHub::webview_destroyed(std::string_view webview_label) {
+  std::lock_guard lock(pages_mutex_);
+  pages_.erase(std::string(webview_label));
+  // A later web view of the same label starts from a fresh generation, never from 0 again.
+  documents_.insert_or_assign(std::string(webview_label), ++last_document_);
+}
+
+std::vector<std::uint32_t> EventHub::page_listener_ids(std::string_view webview_label, std::string_view event) const {
+  std::vector<std::uint32_t> ids;
+  std::lock_guard lock(pages_mutex_);
+  auto page = pages_.find(webview_label);
+  if (page == pages_.end()) return ids;
+  auto listeners = page->second.events.find(event);
+  if (listeners == page->second.events.end()) return ids;
+  for (const auto& [id, target] : listeners->second) ids.push_back(id);
+  return ids;
+}
+
+}  // namespace ordavin::bridge

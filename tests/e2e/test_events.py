@@ -1,0 +1,311 @@
+"""Host-page events and channels in the real web view, through the harness: listener ids and the
+page registry, delivery filters, the close request, built-in window and drag events, response
+channels over the fallback transport and page channels."""
+import json
+import os
+import time
+import unittest
+
+from ordavin_e2e import E2ETestCase, send_close_request, wait_for_window, xdotool
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = os.path.join(HERE, 'pages', 'events')
+LOCAL = 'ordavin://localhost'
+
+# Shared by every page script below: the bridge, a listen helper and polling.
+PRELUDE = '''
+const B = window.__ORDAVIN_BRIDGE__;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const until = async (test, ms = 15000) => {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) if (test()) return true;
+  return false;
+};
+const listen = (event, target, handler) =>
+  B.invoke('plugin:event|listen', { event, target, handler: B.transformCallback(handler) });
+'''
+
+
+class Events(E2ETestCase):
+    timeout = 40
+
+    def setUp(self):
+        super().setUp()
+        self.server.requests.clear()  # signals of an earlier test must not count
+
+    def run_local(self, body, page='index.html', **kwargs):
+        run = self.harness(f'{LOCAL}/{page}', eval_js=PRELUDE + body, assets=PAGES, **kwargs)
+        self.assertRan(run)
+        return run.value
+
+    def signal_js(self, name):
+        """A page statement telling the test that it reached a point (the page server logs it)."""
+        return f"fetch({json.dumps(self.server.url('/' + name))}, {{ mode: 'no-cors' }}).catch(() => {{}});"
+
+    def wait_signal(self, name, process, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if any(path == '/' + name for _, path in self.server.requests):
+                return
+            if process.poll() is not None:
+                raise AssertionError(f'harness ended before {name}: {self.wait_exit(process)!r}')
+            time.sleep(0.05)
+        raise AssertionError(f'page never signalled {name}')
+
+    def wait_for_named_window(self, name, process, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if xdotool(self.display, 'search', '--onlyvisible', '--name', f'^{name}$', check=False).split():
+                time.sleep(0.3)  # mapped; let it settle before the pointer goes there
+                return
+            if process.poll() is not None:
+                raise AssertionError(f'{name} ended: {process.communicate()!r}')
+            time.sleep(0.1)
+        raise AssertionError(f'no window named {name}')
+
+    def start_local(self, body, **kwargs):
+        return self.start_harness(f'{LOCAL}/index.html', eval_js=PRELUDE + body, assets=PAGES,
+                                  timeout=self.timeout, **kwargs)
+
+    def test_listeners_ids_registry_and_one_event_object(self):
+        value = self.run_local(r'''
+const seen = [];
+const a = await listen('ping', { kind: 'Any' }, (e) => seen.push({ who: 'a', id: e.id, e }));
+const b = await listen('ping', { kind: 'Any' }, (e) => seen.push({ who: 'b', id: e.id, e }));
+await B.invoke('plugin:event|emit', { event: 'ping', payload: { n: 1 } });
+await until(() => seen.length >= 2);
+const name = '__internal_unstable_listeners_object_id__';
+const R = window[name];
+const describe = (o, k) => {
+  const d = Object.getOwnPropertyDescriptor(o, k);
+  return d && { writable: d.writable, configurable: d.configurable, enumerable: d.enumerable };
+};
+const calls = seen.map((s) => ({ who: s.who, id: s.id }));
+const event = seen[0].e;
+const result = {
+  a, b, calls,
+  sameObject: seen[0].e === seen[1].e,
+  event: { event: event.event, payload: event.payload },
+  registryWithoutPrototype: Object.getPrototypeOf(R) === null,
+  holderWithoutPrototype: Object.getPrototypeOf(R.ping) === null,
+  registry: describe(window, name),
+  holder: describe(R, 'ping'),
+  entry: describe(R.ping, String(a)),
+  entryValue: R.ping[a],
+};
+// unlisten alone (no unregisterListener): the host no longer names the id.
+await B.invoke('plugin:event|unlisten', { event: 'ping', eventId: a });
+seen.length = 0;
+await B.invoke('plugin:event|emit', { event: 'ping', payload: 2 });
+await until(() => seen.length >= 1);
+await sleep(300);
+result.afterUnlisten = seen.map((s) => s.who);
+result.names = {};
+for (const n of ['ok-name/a:b_C9', '\u0441\u043e\u0431\u044b\u0442\u0438\u0435', '\u4e8b\u4ef6', '', 'a b', 'a.b', "a'b"]) {
+  result.names[n] = await B.invoke('plugin:event|listen', { event: n, target: { kind: 'Any' }, handler: 1 })
+    .then(() => 'ok', (e) => e);
+}
+result.badTarget = await B.invoke('plugin:event|listen', { event: 'x', target: { kind: 'Frame' }, handler: 1 })
+  .catch((e) => e);
+result.noLabel = await B.invoke('plugin:event|emit_to', { event: 'x', target: { kind: 'Window' } }).catch((e) => e);
+return result;
+''')
+        self.assertEqual(value['b'], value['a'] + 1)
+        self.assertCountEqual(value['calls'], [{'who': 'a', 'id': value['a']}, {'who': 'b', 'id': value['b']}])
+        self.assertTrue(value['sameObject'])
+        self.assertEqual(value['event'], {'event': 'ping', 'payload': {'n': 1}})
+        self.assertTrue(value['registryWithoutPrototype'])
+        self.assertTrue(value['holderWithoutPrototype'])
+        fixed = {'writable': False, 'configurable': False, 'enumerable': False}
+        self.assertEqual(value['registry'], fixed)
+        self.assertEqual(value['holder'], fixed)
+        self.assertEqual(value['entry'], {'writable': False, 'configurable': True, 'enumerable': False})
+        self.assertEqual(value['entryValue']['target'], {'kind': 'Any'})
+        self.assertIsInstance(value['entryValue']['handlerId'], int)
+        self.assertEqual(value['afterUnlisten'], ['b'])
+        bad = ('invalid args `event` for command `listen`: Event name must include only alphanumeric characters, '
+               '`-`, `/`, `:` and `_`.')
+        self.assertEqual(value['names'], {
+            'ok-name/a:b_C9': 'ok', 'событие': 'ok', '事件': 'ok', '': 'ok',
+            'a b': bad, 'a.b': bad, "a'b": bad})
+        self.assertEqual(value['badTarget'],
+                         'invalid args `target` for command `listen`: unknown variant `Frame`, expected one of '
+                         '`Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`')
+        self.assertEqual(value['noLabel'], 'invalid args `target` for command `emit_to`: missing field `label`')
+
+    def test_emit_to_reaches_exactly_the_addressed_listeners(self):
+        value = self.run_local(r'''
+const targets = {
+  any: { kind: 'Any' }, app: { kind: 'App' }, window: { kind: 'Window', label: 'main' },
+  webview: { kind: 'Webview', label: 'main' }, pair: { kind: 'WebviewWindow', label: 'main' },
+  other: { kind: 'Window', label: 'other' }, anyLabel: { kind: 'AnyLabel', label: 'main' },
+};
+const got = {};
+for (const [name, target] of Object.entries(targets)) {
+  await listen('matrix', target, (e) => (got[e.payload] = got[e.payload] || []).push(name));
+}
+await B.invoke('plugin:event|emit_to', { target: { kind: 'AnyLabel', label: 'main' }, event: 'matrix', payload: 'anyLabel' });
+await B.invoke('plugin:event|emit_to', { target: { kind: 'App' }, event: 'matrix', payload: 'app' });
+await B.invoke('plugin:event|emit_to', { target: { kind: 'Webview', label: 'main' }, event: 'matrix', payload: 'webview' });
+await until(() => got.anyLabel && got.app && got.webview);
+await sleep(300);
+for (const list of Object.values(got)) list.sort();
+return got;
+''')
+        self.assertEqual(value, {
+            'anyLabel': ['any', 'pair', 'webview', 'window'],
+            'app': ['any', 'app'],
+            'webview': ['any', 'webview'],
+        })
+
+    def test_close_request_listener_keeps_the_window_open(self):
+        process = self.start_local(r'''
+const events = [];
+await listen('ordavin://close-requested', { kind: 'Window', label: 'main' }, (e) => events.push(e.payload));
+''' + self.signal_js('ready') + r'''
+await until(() => events.length > 0);
+''' + self.signal_js('closing') + r'''
+await sleep(1500);
+return { events, visible: document.visibilityState };
+''')
+        wid = wait_for_window(self.display, process.pid)[0]
+        self.wait_signal('ready', process)
+        send_close_request(self.display, wid)
+        self.wait_signal('closing', process)
+        # The event reached the page and the window is still there.
+        self.assertIn(wid, wait_for_window(self.display, process.pid))
+        run = self.wait_exit(process, 30)
+        self.assertRan(run)
+        self.assertEqual(run.value, {'events': [None], 'visible': 'visible'})
+
+    def test_without_a_window_listener_the_close_ends_the_process_with_0(self):
+        # A listener with target Any is told about the close but does not hold it.
+        process = self.start_local(r'''
+await listen('ordavin://close-requested', { kind: 'Any' }, () => {});
+''' + self.signal_js('ready') + r'''
+await sleep(60000);
+''')
+        wid = wait_for_window(self.display, process.pid)[0]
+        self.wait_signal('ready', process)
+        send_close_request(self.display, wid)
+        run = self.wait_exit(process, 20)
+        self.assertEqual(run.returncode, 0, run)
+
+    def test_resize_reaches_a_listener_in_physical_pixels(self):
+        process = self.start_local(r'''
+const sizes = [];
+await listen('ordavin://window-resized', { kind: 'Window', label: 'main' }, (e) => sizes.push(e.payload));
+''' + self.signal_js('ready') + r'''
+await until(() => sizes.some((s) => s.width === 900));
+await sleep(300);
+return { last: sizes[sizes.length - 1], inner: [innerWidth * devicePixelRatio, innerHeight * devicePixelRatio] };
+''')
+        wid = wait_for_window(self.display, process.pid)[0]
+        self.wait_signal('ready', process)
+        xdotool(self.display, 'windowsize', wid, 900, 700)
+        run = self.wait_exit(process, 30)
+        self.assertRan(run)
+        self.assertEqual(run.value.get('last'), {'width': 900, 'height': 700}, run)
+        self.assertEqual(run.value['inner'], [900, 700])
+
+    def test_file_drag_from_another_window_reaches_drag_listeners_not_the_page(self):
+        dropped = self.write('dropped file é.txt', 'dropped')
+        process = self.start_local(r'''
+const got = [];
+for (const name of ['drag-enter', 'drag-over', 'drag-drop', 'drag-leave']) {
+  await listen('ordavin://' + name, { kind: 'Webview', label: 'main' }, (e) => got.push({ name, payload: e.payload }));
+}
+''' + self.signal_js('ready') + r'''
+await until(() => got.some((g) => g.name === 'drag-drop'), 30000);
+await sleep(300);
+return { got, page: window.domDrags };
+''')
+        wait_for_window(self.display, process.pid)
+        self.wait_signal('ready', process)
+        source = self.start(['/usr/bin/python3', os.path.join(HERE, 'drag_source.py'), dropped])
+        self.wait_for_named_window('drag source', source)
+        # From the drag source at the top-left corner into the middle of the centred window.
+        xdotool(self.display, 'mousemove', 75, 50, 'mousedown', 1)
+        for x, y in ((90, 60), (200, 120), (500, 400), (800, 500), (820, 510)):
+            time.sleep(0.15)
+            xdotool(self.display, 'mousemove', x, y)
+        time.sleep(0.3)
+        xdotool(self.display, 'mouseup', 1)
+        run = self.wait_exit(process, 60)
+        self.assertRan(run)
+        got = run.value['got']
+        names = [g['name'] for g in got]
+        self.assertEqual(names[0], 'drag-enter', got)
+        self.assertEqual(names[-1], 'drag-drop', got)
+        self.assertNotIn('drag-leave', names)
+        self.assertEqual(got[0]['payload']['paths'], [dropped])
+        self.assertEqual(got[-1]['payload'], {'paths': [dropped], 'position': {'x': 820 - 320, 'y': 510 - 110}})
+        over = [g['payload'] for g in got if g['name'] == 'drag-over']
+        self.assertTrue(over)
+        self.assertTrue(all(set(p) == {'position'} for p in over), over)
+        self.assertEqual(run.value['page'], [])
+
+    def test_large_fallback_result_arrives_through_the_channel_fetch(self):
+        value = self.run_local(r'''
+await B.invoke('echo', { value: 'first' }).catch(() => {});  // moves this document to the message port
+let registered = 0;
+const set = B.callbacks.set;
+B.callbacks.set = function (id, fn) { registered += 1; return set.call(this, id, fn); };
+const big = { items: Array.from({ length: 3000 }, (_, i) => ({ i, text: 'caf\u00e9 \'quoted\' \\ ' + i })) };
+// The page reports its endpoint as usable, so the host may answer through a response channel.
+const usable = { toIPC: () => ({ customProtocolIpcBlocked: false }) };
+const viaChannel = await B.invoke('echo', { value: big }, usable);
+const channelCallbacks = registered;
+registered = 0;
+const inline = await B.invoke('echo', { value: big });
+const inlineCallbacks = registered;
+registered = 0;
+const small = await B.invoke('echo', { value: [1, 2, 3] }, usable);
+const smallCallbacks = registered;
+const header = (n) => ({ headers: { 'Ordavin-Channel-Id': n } });
+return {
+  blocked: window.blockedConnections.length > 0,
+  size: JSON.stringify(big).length,
+  same: JSON.stringify(viaChannel) === JSON.stringify(big) && JSON.stringify(inline) === JSON.stringify(big),
+  small, channelCallbacks, inlineCallbacks, smallCallbacks,
+  again: await B.invoke('plugin:__CHANNEL_STORE__|fetch', null, header('0')).catch((e) => e),
+  missing: await B.invoke('plugin:__CHANNEL_STORE__|fetch', null).catch((e) => e),
+};
+''', page='fallback.html', test_commands=True)
+        self.assertTrue(value['blocked'])
+        self.assertGreater(value['size'], 8192)
+        self.assertTrue(value['same'])
+        self.assertEqual(value['small'], [1, 2, 3])
+        # The call's two callbacks, and two more for the channel fetch of its parked result.
+        self.assertEqual(value['channelCallbacks'], 4)
+        self.assertEqual(value['inlineCallbacks'], 2)
+        self.assertEqual(value['smallCallbacks'], 2)
+        self.assertEqual(value['again'], 'data not found')
+        self.assertEqual(value['missing'], 'missing channel id header')
+
+    def test_page_channel_messages_end_with_their_count(self):
+        value = self.run_local(r'''
+async function stream(count, size) {
+  const got = [];
+  const id = B.transformCallback((m) => got.push(m));
+  await B.invoke('stream', { channel: '__CHANNEL__:' + id, count, size });
+  await until(() => got.length === count + 1);
+  return got.map((m) => m.end ? { end: m.end, index: m.index }
+                              : { index: m.index, size: m.message.byteLength, at: new Uint8Array(m.message)[size - 1] })
+            .sort((x, y) => x.index - y.index);
+}
+return {
+  inline: await stream(3, 10),
+  parked: await stream(3, 3000),
+  badChannel: await B.invoke('stream', { channel: 'nope', count: 1, size: 1 }).catch((e) => e),
+};
+''', test_commands=True)
+        self.assertEqual(value['inline'], [{'index': 0, 'size': 10, 'at': 9}, {'index': 1, 'size': 10, 'at': 9},
+                                           {'index': 2, 'size': 10, 'at': 9}, {'end': True, 'index': 3}])
+        at = (3000 - 1) % 256
+        self.assertEqual(value['parked'], [{'index': 0, 'size': 3000, 'at': at}, {'index': 1, 'size': 3000, 'at': at},
+                                           {'index': 2, 'size': 3000, 'at': at}, {'end': True, 'index': 3}])
+        self.assertEqual(value['badChannel'], 'invalid args `channel` for command `stream`: invalid channel string')
+
+
+if __name__ == '__main__':
+    unittest.main()

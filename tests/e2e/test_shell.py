@@ -1,0 +1,143 @@
+"""The external open in the real web view: the link interception script and plugin:shell|open.
+
+A temporary XDG data folder registers a desktop handler for https and mailto addresses that
+records what it was given, and fake `firefox` and `google-chrome` programs on PATH do the same;
+each records one JSON line holding its whole argument list.
+"""
+import json
+import os
+import time
+
+from ordavin_e2e import E2ETestCase, PageServer, binary, harness_args
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PAGES = os.path.join(HERE, 'shell')
+LOCAL = 'ordavin://localhost'
+
+DEFAULT_SCOPE = r'^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+'
+SCOPE_REJECTION = f'Scoped command argument at position 0 was found, but failed regex validation {DEFAULT_SCOPE}'
+REFUSAL = 'Command plugin:shell|open not allowed by ACL'
+
+RECORDER = '''#!/usr/bin/python3
+import json, os, sys
+with open({out!r}, 'a', encoding='utf-8') as f:
+    f.write(json.dumps([os.path.basename(sys.argv[0]), *sys.argv[1:]]) + '\\n')
+'''
+
+
+class ExternalOpen(E2ETestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.server.stop()
+        cls.server = PageServer(PAGES)
+
+    def setUp(self):
+        super().setUp()
+        self.records = os.path.join(self._temp, 'records.jsonl')
+        bin_dir = os.path.join(self._temp, 'bin')
+        os.makedirs(bin_dir)
+        for name in ('record-handler', 'firefox', 'google-chrome'):
+            path = os.path.join(bin_dir, name)
+            with open(path, 'w', encoding='utf-8') as f:
+                f.write(RECORDER.format(out=self.records))
+            os.chmod(path, 0o755)
+
+        self.run_env = self.env()
+        applications = os.path.join(self.run_env['XDG_DATA_HOME'], 'applications')
+        os.makedirs(applications)
+        with open(os.path.join(applications, 'ordavin-test-recorder.desktop'), 'w', encoding='utf-8') as f:
+            f.write('[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n'
+                    f'Exec={os.path.join(bin_dir, "record-handler")} %u\n'
+                    'MimeType=x-scheme-handler/https;x-scheme-handler/mailto;\n')
+        os.makedirs(self.run_env['XDG_CONFIG_HOME'], exist_ok=True)
+        with open(os.path.join(self.run_env['XDG_CONFIG_HOME'], 'mimeapps.list'), 'w', encoding='utf-8') as f:
+            f.write('[Default Applications]\n'
+                    'x-scheme-handler/https=ordavin-test-recorder.desktop\n'
+                    'x-scheme-handler/mailto=ordavin-test-recorder.desktop\n')
+        # The fake programs, and no chromium: the system's own folders only.
+        self.run_env['PATH'] = bin_dir + ':/usr/bin:/bin'
+
+    def run_clicks(self, url):
+        argv = [binary('ORDAVIN_HARNESS'),
+                *harness_args(url, os.path.join(PAGES, 'clicks.js'), assets=PAGES, timeout=self.timeout)]
+        run = self.run_binary(argv, env=self.run_env)
+        self.assertRan(run)
+        return run.value
+
+    def recorded(self, expected_count, settle=1.0, timeout=15):
+        """The records once `expected_count` have arrived (launches finish after the call
+        returns), plus a short wait for anything unexpected."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and len(self._read_records()) < expected_count:
+            time.sleep(0.1)
+        time.sleep(settle)
+        return self._read_records()
+
+    def _read_records(self):
+        try:
+            with open(self.records, encoding='utf-8') as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def test_local_page_hands_links_and_calls_to_the_system(self):
+        out = self.run_clicks(f'{LOCAL}/links.html')
+
+        # Intercepted: target exactly "_blank" and a web, mail or telephone address; a click on
+        # an element inside the link counts as a click on the link.
+        for link in ('blank', 'nested', 'mail', 'plus'):
+            self.assertTrue(out['prevented'][link], link)
+        # Left to the web view.
+        for link in ('none', 'self', 'top', 'upper', 'mixed', 'spaced', 'ftp', 'nohref', 'stopped'):
+            self.assertFalse(out['prevented'][link], link)
+        self.assertTrue(out['stayed'])
+        # The telephone link with a plus sign is outside the scope; its promise is not handled.
+        self.assertEqual(out['rejections'], [SCOPE_REJECTION])
+
+        calls = out['calls']
+        for name in ('direct', 'withNull', 'firefox', 'chrome'):
+            self.assertEqual(calls[name], {'ok': None}, name)
+        self.assertEqual(calls['missingProgram'], {
+            'error': 'Scoped shell IO error: Failed to execute child process “chromium” '
+                     '(No such file or directory) (os error 2)'})
+        self.assertEqual(calls['noHandler'], {'error': 'Scoped shell IO error: Operation not supported (os error 95)'})
+        self.assertEqual(calls['unknownProgram'],
+                         {'error': 'invalid args `with` for command `open`: unknown program Netscape'})
+        self.assertEqual(calls['wrongWith'],
+                         {'error': 'invalid args `with` for command `open`: invalid type: integer `5`, expected a string'})
+        self.assertEqual(calls['missingPath'],
+                         {'error': 'invalid args `path` for command `open`: command open missing required key path'})
+        self.assertEqual(calls['wrongPath'],
+                         {'error': 'invalid args `path` for command `open`: invalid type: sequence, expected a string'})
+        self.assertEqual(calls['file'], {'error': SCOPE_REJECTION})
+        self.assertEqual(calls['plus'], {'error': SCOPE_REJECTION})
+        for name in ('execute', 'spawn', 'stdinWrite', 'kill'):
+            word = 'stdin_write' if name == 'stdinWrite' else name
+            self.assertEqual(calls[name], {'error': f'Command plugin:shell|{word} not allowed by ACL'}, name)
+
+        expected = [
+            ['record-handler', 'https://ab.example/blank?q=1'],
+            ['record-handler', 'https://ab.example/nested'],
+            ['record-handler', 'mailto:someone@example.com'],
+            ['record-handler', 'https://ab.example/direct'],
+            ['record-handler', 'https://ab.example/with-null'],
+            # a named program gets the target as its one argument, quotes and spaces included
+            ['firefox', 'https://ab.example/p q"r'],
+            ['google-chrome', 'mailto:someone@example.com?subject=a b'],
+        ]
+        self.assertEqual(sorted(self.recorded(len(expected))), sorted(expected))
+
+    def test_remote_page_opens_nothing(self):
+        out = self.run_clicks(self.server.url('/links.html'))
+
+        # The script still suppresses the new window; the host refuses the call.
+        for link in ('blank', 'nested', 'mail', 'plus'):
+            self.assertTrue(out['prevented'][link], link)
+        self.assertTrue(out['stayed'])
+        self.assertEqual(out['rejections'], [REFUSAL] * 4)
+        for name, result in out['calls'].items():
+            if name in ('execute', 'spawn', 'stdinWrite', 'kill'):
+                continue
+            self.assertEqual(result, {'error': REFUSAL}, name)
+        self.assertEqual(self.recorded(0, settle=2.0), [])
