@@ -12,6 +12,9 @@ if(NOT WIN32 AND ORDAVIN_BUILD_HOST)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(WEBKIT_EXT REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+endif()
+if(NOT WIN32)
+  # The external open's hand-off (part of the portable library on Linux, host or not).
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 endif()
 
