@@ -54,7 +54,7 @@ std::string bridge_member(std::string_view member) {
 }  // namespace
 
 std::string inline_message_expression(const ChannelMessage& message) {
-  if (const auto* text = std::get_if<JsonText>(&message)) return text->text;
+  if (const auto* text = std::get_if<JsonText>(&message)) return json_value_expression(text->text);
   const auto& bytes = std::get<std::vector<std::uint8_t>>(message);
   return "new Uint8Array(" + to_json_text(json(bytes)).value() + ").buffer";
 }

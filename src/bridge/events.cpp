@@ -155,7 +155,7 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
   s += "(function () {\n";
   s += "  var dispatch = window[" + json_string_literal(names::kListenersFunction) + "];\n";
   s += "  if (typeof dispatch === 'function') dispatch({ event: " + json_string_literal(event) + ", payload: ";
-  s += payload_json;  // JSON text from to_json_text: a JavaScript expression as it stands
+  s += json_value_expression(payload_json);  // JSON text from to_json_text
   s += " }, " + host_json(json(std::vector<std::uint32_t>(ids.begin(), ids.end()))) + ");\n";
   s += "})();";
   return s;

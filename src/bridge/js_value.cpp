@@ -14,6 +14,13 @@ std::string json_string_literal(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string json_value_expression(std::string_view json_text) {
+  if (json_text.find("__proto__") != std::string_view::npos || json_text.find("\\u") != std::string_view::npos) {
+    return json_parse_expression(json_text);
+  }
+  return std::string(json_text);
+}
+
 std::string json_parse_expression(std::string_view json_text) {
   std::string out;
   out.reserve(json_text.size() + json_text.size() / 8 + 16);

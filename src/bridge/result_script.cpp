@@ -27,7 +27,7 @@ Result<std::string> result_script(std::uint32_t callback_id, std::string_view js
     std::string parse_form = json_parse_expression(json_text);
     if (parse_form.size() < kParseFormLimit) return callback_script(callback_id, parse_form);
   }
-  return callback_script(callback_id, json_text);
+  return callback_script(callback_id, json_value_expression(json_text));
 }
 
 }  // namespace ordavin::bridge

@@ -254,5 +254,15 @@ class Burst(HostileCase):
         self.assertLess(out['thenOne'], 2000)
 
 
+class Payloads(HostileCase):
+    def test_payloads_arrive_as_data_as_events_and_results(self):
+        out, err = self.eval_page(self.local_url(), 'payloads.js')
+        self.assertEqual(out['eventCount'], 10)
+        self.assertEqual({k: out[k] for k in ('events', 'endpoint', 'message')},
+                         {k: [True] * 10 for k in ('events', 'endpoint', 'message')})
+        self.assertTrue(out['pwned'])
+        self.assertTrue(out['prototypeClean'])
+
+
 if __name__ == '__main__':
     unittest.main()

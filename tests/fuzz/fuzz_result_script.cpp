@@ -1,6 +1,6 @@
 // The result script: any valid UTF-8 JSON text becomes `runCallback(<id>, <expression>)` where
-// the expression is the text itself, or, for large objects and arrays, JSON.parse on a
-// single-quoted literal; reading that literal the way JavaScript does gives back exactly the
+// the expression is the text itself, or, for large objects and arrays and for text that may
+// hold a "__proto__" key, JSON.parse on a single-quoted literal; reading that literal the way JavaScript does gives back exactly the
 // JSON text, and nothing in it can end the literal or the line early.
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expression = expression.substr(head.size(), expression.size() - head.size() - 1);
   const bool large_structure = json_text.size() > bridge::kParseFormThreshold &&
                                (json_text.front() == '{' || json_text.front() == '[');
-  if (large_structure) {
+  // Text that may hold a "__proto__" key is never an object literal.
+  const bool may_name_proto =
+      json_text.find("__proto__") != std::string::npos || json_text.find("\\u") != std::string::npos;
+  if (large_structure || may_name_proto) {
     if (!expression.starts_with("JSON.parse('") || !expression.ends_with("')")) __builtin_trap();
     auto value = read_single_quoted(expression.substr(12, expression.size() - 14));
     if (!value || *value != json_text) __builtin_trap();

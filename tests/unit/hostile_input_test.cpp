@@ -5,7 +5,11 @@
 #include <string>
 
 #include "bridge/endpoint.hpp"
+#include "bridge/channels.hpp"
+#include "bridge/events.hpp"
 #include "bridge/fallback.hpp"
+#include "bridge/js_value.hpp"
+#include "bridge/result_script.hpp"
 #include "bridge/page_json.hpp"
 #include "host/request_budget.hpp"
 
@@ -93,6 +97,24 @@ TEST(HostileBodies, OversizedFallbackMessagesAreNotParsed) {
   EXPECT_EQ(over.message(), "the message is larger than 67108864 bytes");
   auto at = parse_fallback_message(fallback_call("{}") + padding.substr(fallback_call("{}").size()));
   EXPECT_TRUE(at.ok()) << at.message();
+}
+
+// In an object literal a "__proto__" key sets the prototype; JSON that may hold one (spelt out or
+// escaped) reaches pages through JSON.parse, which keeps it a plain key, on every inline path.
+TEST(HostileBodies, ProtoKeysReachPagesAsDataOnEveryInlinePath) {
+  const std::string proto = R"({"__proto__":{"polluted":true}})";
+  const std::string escaped = R"({"\u005f_proto__":1})";
+  for (const std::string& text : {proto, escaped}) {
+    const std::string parsed = json_parse_expression(text);
+    EXPECT_EQ(json_value_expression(text), parsed);
+    EXPECT_NE(result_script(1, text)->find(parsed), std::string::npos);
+    const std::uint32_t ids[] = {5};
+    EXPECT_NE(delivery_script("e", text, ids).find("payload: " + parsed + " }"), std::string::npos);
+    EXPECT_EQ(inline_message_expression(JsonText{text}), parsed);
+  }
+  // Everything else stays the JSON text itself.
+  EXPECT_EQ(json_value_expression(R"({"proto":"__pro to__"})"), R"({"proto":"__pro to__"})");
+  EXPECT_EQ(*result_script(2, "[1,2]"), "window['__ORDAVIN_BRIDGE__'].runCallback(2, [1,2])");
 }
 
 TEST(RequestBudget, CapsEachBodyAndAllBodiesInFlight) {
