@@ -264,5 +264,146 @@ class Payloads(HostileCase):
         self.assertTrue(out['prototypeClean'])
 
 
+def refusals(*names):
+    return [refused(name) for name in names]
+
+
+class Origins(HostileCase):
+    def setUp(self):
+        super().setUp()
+        self.reports = []
+        self.server.route('/report', self._report)
+
+    def _report(self, request):
+        self.reports.append(json.loads(request.body))
+        return 204, {}, b''
+
+    def test_a_page_that_leaves_the_local_origin_is_refused_from_its_first_remote_call(self):
+        then = self.server.url('/hostile/remote_calls_fallback.html')
+        remote = self.server.url(f'/hostile/remote_calls.html?then={then}')
+        process = self.start_harness(f'{LOCAL}/nav_local.html?next={remote}', assets=HOSTILE_PAGES,
+                                     test_commands=True)
+        deadline = time.monotonic() + 60
+        while len(self.reports) < 2 and time.monotonic() < deadline and process.poll() is None:
+            time.sleep(0.1)
+        process.kill()
+        run = self.wait_exit(process)
+        self.assertEqual(len(self.reports), 2, run)
+        endpoint, message = self.reports
+        # The local page's call was answered before it navigated away.
+        self.assertEqual(endpoint['local'], '"local"')
+        self.assertEqual(endpoint['page'], '/hostile/remote_calls.html')
+        self.assertEqual(endpoint['first'],
+                         refusals('echo', 'plugin:app|version', 'plugin:event|listen', 'plugin:shell|open'))
+        self.assertEqual(endpoint['again'], refused('echo'))
+        self.assertEqual(message['page'], '/hostile/remote_calls_fallback.html')
+        self.assertEqual(message['first'], refusals('echo'))
+        self.assertEqual(message['again'], refused('plugin:app|version'))
+        self.assertEqual([url.split('/')[2] for url in message['blocked']], ['localhost'])  # ipc://localhost/...
+
+    def test_remote_frames_in_a_local_page_are_refused_over_both_transports(self):
+        out, err = self.eval_page(self.local_url(), 'frames.js')
+        for transport in ('endpoint', 'message'):
+            report = out[transport]
+            self.assertEqual(report['origin'], self.server.origin, transport)
+            self.assertTrue(report['hasBridge'], transport)
+            self.assertEqual(report['first'], refused('echo'), transport)
+            self.assertEqual(report['again'], refused('plugin:app|version'), transport)
+            self.assertEqual(report['parentBridge'], 'SecurityError', transport)
+        self.assertEqual(len(out['message']['blocked']), 1)  # its first call tried the endpoint
+        self.assertEqual(out['localStillWorks'], 'local')
+
+
+RECORDER = '''#!/usr/bin/python3
+import json, os, sys
+with open({out!r}, 'a', encoding='utf-8') as f:
+    f.write(json.dumps([os.path.basename(sys.argv[0]), *sys.argv[1:]]) + '\\n')
+'''
+DEFAULT_SCOPE = r'^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+'
+SCOPE_REJECTION = f'Scoped command argument at position 0 was found, but failed regex validation {DEFAULT_SCOPE}'
+
+
+class OpenTargets(HostileCase):
+    """A desktop handler for web addresses and a `firefox` on PATH, both recording their whole
+    argument list, stand in for the system's programs."""
+
+    def setUp(self):
+        super().setUp()
+        self.records = os.path.join(self._temp, 'records.jsonl')
+        bin_dir = os.path.join(self._temp, 'bin')
+        os.makedirs(bin_dir)
+        for name in ('record-handler', 'firefox'):
+            path = os.path.join(bin_dir, name)
+            with open(path, 'w', encoding='utf-8') as f:
+                f.write(RECORDER.format(out=self.records))
+            os.chmod(path, 0o755)
+        self.run_env = self.env()
+        applications = os.path.join(self.run_env['XDG_DATA_HOME'], 'applications')
+        os.makedirs(applications)
+        with open(os.path.join(applications, 'ordavin-test-recorder.desktop'), 'w', encoding='utf-8') as f:
+            f.write('[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n'
+                    f'Exec={os.path.join(bin_dir, "record-handler")} %u\n'
+                    'MimeType=x-scheme-handler/https;\n')
+        os.makedirs(self.run_env['XDG_CONFIG_HOME'], exist_ok=True)
+        with open(os.path.join(self.run_env['XDG_CONFIG_HOME'], 'mimeapps.list'), 'w', encoding='utf-8') as f:
+            f.write('[Default Applications]\nx-scheme-handler/https=ordavin-test-recorder.desktop\n')
+        self.run_env['PATH'] = bin_dir + ':/usr/bin:/bin'
+
+    def env(self, profile=None):
+        return getattr(self, 'run_env', None) or super().env(profile)
+
+    def recorded(self, count, timeout=15):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and len(self._records()) < count:
+            time.sleep(0.1)
+        time.sleep(1.0)  # anything unexpected
+        return self._records()
+
+    def _records(self):
+        try:
+            with open(self.records, encoding='utf-8') as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def test_targets_are_refused_by_the_scope_or_handed_over_as_one_argument(self):
+        out, err = self.eval_page(self.local_url(), 'open_targets.js', test_commands=False)
+        print('open scope and hand-off, ms per call: ' +
+              ', '.join(f'{name} {result.pop("ms")}' for name, result in out.items()), flush=True)
+        big = 100 * 1024
+        refused_by_scope = {'error': SCOPE_REJECTION}
+        expected = {name: {'ok': None} for name in out}
+        for name in ('flagFirst', 'lineBreakFirst', 'largeRefused', 'largeAlmost'):
+            expected[name] = refused_by_scope
+        self.assertEqual(out, expected)
+        handed = [
+            ['record-handler', 'https://a.example/a b  c'],
+            ['record-handler', 'https://a.example/"q"\'s\''],
+            ['record-handler', 'https://a.example --flag=1 --other'],
+            ['record-handler', 'https://a.example/?a=1&b=2|calc;x=$HOME`id`>out'],
+            ['record-handler', 'https://a.example/\r\n--injected'],
+            ['record-handler', 'https://a.example/' + 'a' * big],
+            ['firefox', 'https://a.example/"q" \\"r\\\\'],
+            ['firefox', 'https://a.example --flag=1 & calc | x'],
+            ['firefox', 'https://a.example/\r\n--injected'],
+        ]
+        self.assertEqual(sorted(self.recorded(len(handed))), sorted(handed))
+
+
+class WrappedFetch(HostileCase):
+    def test_wrappers_installed_by_the_page_see_no_invoke_key(self):
+        out, err = self.eval_page(self.local_url(), 'wrapped.js', keyed=True)
+        self.assertEqual(out['endpoint'], {'ok': 'x'})
+        self.assertEqual(out['endpointBytes']['error'],
+                         'invalid args `value` for command `echo`: command echo expected a value for key value '
+                         'but the IPC call used a bytes payload')
+        self.assertEqual(out['message'], {'ok': 'y'})
+        self.assertEqual(out['messageAgain'], {'ok': '1.0.0'})
+        self.assertGreater(out['seenCount'], 20)  # the wrappers were in the way
+        self.assertTrue(out['sawThen'])
+        self.assertEqual(out['ipcFetches'], 0)  # the transport never used the page's fetch
+        self.assertEqual(out['keySeen'], 0)
+
+
 if __name__ == '__main__':
     unittest.main()
