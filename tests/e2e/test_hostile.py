@@ -16,6 +16,8 @@ from ordavin_e2e import PAGES, E2ETestCase, binary, harness_args, rss_kib
 
 HOSTILE_PAGES = os.path.join(PAGES, 'hostile')
 LOCAL = 'ordavin://localhost'
+# Sanitizer builds hold more memory per allocation (red zones, the quarantine of freed memory).
+MEMORY_FACTOR = 2 if 'address' in os.environ.get('ORDAVIN_SANITIZE', '') else 1
 KEY_IN_SCRIPT = re.compile(rb"const invokeKey = JSON\.parse\('\"([^\"'\\\\]{20})\"'\);")
 
 
@@ -229,7 +231,7 @@ class Bodies(HostileCase):
         self.assertEqual(out['after'], {'ok': '1.0.0'})
         # The 64 MiB echo is held a few times over (request, parsed value, answer), never more.
         print(f'bodies: host peak resident memory {memory[0] // 1024} MiB', flush=True)
-        self.assertLess(memory[0], 1536 * 1024, 'KiB')
+        self.assertLess(memory[0], MEMORY_FACTOR * 1536 * 1024, 'KiB')
 
     def test_a_flood_of_large_remote_calls_is_refused_in_bounded_memory(self):
         memory = []
@@ -241,7 +243,7 @@ class Bodies(HostileCase):
         self.assertEqual(sum(out['reasons'].values()), 8)
         self.assertEqual(out['after'], {'error': 'Command plugin:app|version not allowed by ACL'})
         # WebKit holds each body in this process too; what the host adds is capped.
-        self.assertLess(memory[0], 2048 * 1024, 'KiB')
+        self.assertLess(memory[0], MEMORY_FACTOR * 2048 * 1024, 'KiB')
 
 
 class Burst(HostileCase):
