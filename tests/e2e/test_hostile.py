@@ -12,7 +12,7 @@ import threading
 import time
 import unittest
 
-from ordavin_e2e import PAGES, E2ETestCase, binary, harness_args, rss_kib
+from ordavin_e2e import PAGES, E2ETestCase
 
 HOSTILE_PAGES = os.path.join(PAGES, 'hostile')
 LOCAL = 'ordavin://localhost'
