@@ -14,7 +14,6 @@ E2ETestCase starts one Xvfb and one page server per test class (CTest runs each 
 own test, so every test has its own display) and gives each test a fresh profile folder.
 Binaries come from the environment: ORDAVIN_PROGRAM, ORDAVIN_HARNESS (set by CTest).
 """
-import contextlib
 import ctypes
 import ctypes.util
 import http.server
@@ -23,7 +22,6 @@ import os
 import re
 import select
 import shutil
-import signal
 import socketserver
 import subprocess
 import tempfile
@@ -298,6 +296,60 @@ def send_close_request(display, wid):
         x11.XFlush(dpy)
     finally:
         x11.XCloseDisplay(dpy)
+
+
+# ---- stand-ins for the system's programs ------------------------------------------------------
+
+RECORDER = '''#!/usr/bin/python3
+import json, os, sys
+with open({out!r}, 'a', encoding='utf-8') as f:
+    f.write(json.dumps([os.path.basename(sys.argv[0]), *sys.argv[1:]]) + '\\n')
+'''
+
+
+class OpenRecorder:
+    """Stands in for the programs an external open reaches: a desktop handler registered as the
+    default for `schemes` (in the XDG folders of `env`) and fake `programs` on PATH. Each records
+    one JSON line holding its whole argument list, its own name first; `env` is changed in place
+    so that runs started with it find them."""
+
+    def __init__(self, folder, env, schemes=('https',), programs=('firefox',)):
+        self.path = os.path.join(folder, 'records.jsonl')
+        bin_dir = os.path.join(folder, 'bin')
+        os.makedirs(bin_dir)
+        for name in ('record-handler', *programs):
+            program = os.path.join(bin_dir, name)
+            with open(program, 'w', encoding='utf-8') as f:
+                f.write(RECORDER.format(out=self.path))
+            os.chmod(program, 0o755)
+        applications = os.path.join(env['XDG_DATA_HOME'], 'applications')
+        os.makedirs(applications, exist_ok=True)
+        types = ''.join(f'x-scheme-handler/{scheme};' for scheme in schemes)
+        with open(os.path.join(applications, 'ordavin-test-recorder.desktop'), 'w', encoding='utf-8') as f:
+            f.write('[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n'
+                    f'Exec={os.path.join(bin_dir, "record-handler")} %u\nMimeType={types}\n')
+        os.makedirs(env['XDG_CONFIG_HOME'], exist_ok=True)
+        with open(os.path.join(env['XDG_CONFIG_HOME'], 'mimeapps.list'), 'w', encoding='utf-8') as f:
+            f.write('[Default Applications]\n' + ''.join(
+                f'x-scheme-handler/{scheme}=ordavin-test-recorder.desktop\n' for scheme in schemes))
+        # The fake programs, and otherwise the system's own folders only (no real browser).
+        env['PATH'] = bin_dir + ':/usr/bin:/bin'
+
+    def records(self):
+        try:
+            with open(self.path, encoding='utf-8') as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def wait(self, count, settle=1.0, timeout=15):
+        """The records once `count` have arrived (launches finish after the call returns), after
+        a further `settle` seconds for anything unexpected."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and len(self.records()) < count:
+            time.sleep(0.1)
+        time.sleep(settle)
+        return self.records()
 
 
 # ---- process helpers --------------------------------------------------------------------------

@@ -12,7 +12,7 @@ import threading
 import time
 import unittest
 
-from ordavin_e2e import PAGES, E2ETestCase
+from ordavin_e2e import PAGES, E2ETestCase, OpenRecorder
 
 HOSTILE_PAGES = os.path.join(PAGES, 'hostile')
 LOCAL = 'ordavin://localhost'
@@ -315,11 +315,6 @@ class Origins(HostileCase):
         self.assertEqual(out['localStillWorks'], 'local')
 
 
-RECORDER = '''#!/usr/bin/python3
-import json, os, sys
-with open({out!r}, 'a', encoding='utf-8') as f:
-    f.write(json.dumps([os.path.basename(sys.argv[0]), *sys.argv[1:]]) + '\\n')
-'''
 DEFAULT_SCOPE = r'^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+'
 SCOPE_REJECTION = f'Scoped command argument at position 0 was found, but failed regex validation {DEFAULT_SCOPE}'
 
@@ -330,42 +325,11 @@ class OpenTargets(HostileCase):
 
     def setUp(self):
         super().setUp()
-        self.records = os.path.join(self._temp, 'records.jsonl')
-        bin_dir = os.path.join(self._temp, 'bin')
-        os.makedirs(bin_dir)
-        for name in ('record-handler', 'firefox'):
-            path = os.path.join(bin_dir, name)
-            with open(path, 'w', encoding='utf-8') as f:
-                f.write(RECORDER.format(out=self.records))
-            os.chmod(path, 0o755)
         self.run_env = self.env()
-        applications = os.path.join(self.run_env['XDG_DATA_HOME'], 'applications')
-        os.makedirs(applications)
-        with open(os.path.join(applications, 'ordavin-test-recorder.desktop'), 'w', encoding='utf-8') as f:
-            f.write('[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n'
-                    f'Exec={os.path.join(bin_dir, "record-handler")} %u\n'
-                    'MimeType=x-scheme-handler/https;\n')
-        os.makedirs(self.run_env['XDG_CONFIG_HOME'], exist_ok=True)
-        with open(os.path.join(self.run_env['XDG_CONFIG_HOME'], 'mimeapps.list'), 'w', encoding='utf-8') as f:
-            f.write('[Default Applications]\nx-scheme-handler/https=ordavin-test-recorder.desktop\n')
-        self.run_env['PATH'] = bin_dir + ':/usr/bin:/bin'
+        self.recorder = OpenRecorder(self._temp, self.run_env)
 
     def env(self, profile=None):
         return getattr(self, 'run_env', None) or super().env(profile)
-
-    def recorded(self, count, timeout=15):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and len(self._records()) < count:
-            time.sleep(0.1)
-        time.sleep(1.0)  # anything unexpected
-        return self._records()
-
-    def _records(self):
-        try:
-            with open(self.records, encoding='utf-8') as f:
-                return [json.loads(line) for line in f if line.strip()]
-        except FileNotFoundError:
-            return []
 
     def test_targets_are_refused_by_the_scope_or_handed_over_as_one_argument(self):
         out, err = self.eval_page(self.local_url(), 'open_targets.js', test_commands=False)
@@ -388,7 +352,7 @@ class OpenTargets(HostileCase):
             ['firefox', 'https://a.example --flag=1 & calc | x'],
             ['firefox', 'https://a.example/\r\n--injected'],
         ]
-        self.assertEqual(sorted(self.recorded(len(handed))), sorted(handed))
+        self.assertEqual(sorted(self.recorder.wait(len(handed))), sorted(handed))
 
 
 class WrappedFetch(HostileCase):

@@ -3,7 +3,6 @@ small echoing hooks): initialisation scripts in every frame, the command endpoin
 messages stamped with their frame's URL and answered into that frame, document replacement,
 file drops, and window events."""
 import json
-import os
 import time
 import unittest
 

@@ -4,11 +4,9 @@ A temporary XDG data folder registers a desktop handler for https and mailto add
 records what it was given, and fake `firefox` and `google-chrome` programs on PATH do the same;
 each records one JSON line holding its whole argument list.
 """
-import json
 import os
-import time
 
-from ordavin_e2e import E2ETestCase, PageServer, binary, harness_args
+from ordavin_e2e import E2ETestCase, OpenRecorder, PageServer, binary, harness_args
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, 'shell')
@@ -17,12 +15,6 @@ LOCAL = 'ordavin://localhost'
 DEFAULT_SCOPE = r'^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+'
 SCOPE_REJECTION = f'Scoped command argument at position 0 was found, but failed regex validation {DEFAULT_SCOPE}'
 REFUSAL = 'Command plugin:shell|open not allowed by ACL'
-
-RECORDER = '''#!/usr/bin/python3
-import json, os, sys
-with open({out!r}, 'a', encoding='utf-8') as f:
-    f.write(json.dumps([os.path.basename(sys.argv[0]), *sys.argv[1:]]) + '\\n')
-'''
 
 
 class ExternalOpen(E2ETestCase):
@@ -34,29 +26,9 @@ class ExternalOpen(E2ETestCase):
 
     def setUp(self):
         super().setUp()
-        self.records = os.path.join(self._temp, 'records.jsonl')
-        bin_dir = os.path.join(self._temp, 'bin')
-        os.makedirs(bin_dir)
-        for name in ('record-handler', 'firefox', 'google-chrome'):
-            path = os.path.join(bin_dir, name)
-            with open(path, 'w', encoding='utf-8') as f:
-                f.write(RECORDER.format(out=self.records))
-            os.chmod(path, 0o755)
-
         self.run_env = self.env()
-        applications = os.path.join(self.run_env['XDG_DATA_HOME'], 'applications')
-        os.makedirs(applications)
-        with open(os.path.join(applications, 'ordavin-test-recorder.desktop'), 'w', encoding='utf-8') as f:
-            f.write('[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n'
-                    f'Exec={os.path.join(bin_dir, "record-handler")} %u\n'
-                    'MimeType=x-scheme-handler/https;x-scheme-handler/mailto;\n')
-        os.makedirs(self.run_env['XDG_CONFIG_HOME'], exist_ok=True)
-        with open(os.path.join(self.run_env['XDG_CONFIG_HOME'], 'mimeapps.list'), 'w', encoding='utf-8') as f:
-            f.write('[Default Applications]\n'
-                    'x-scheme-handler/https=ordavin-test-recorder.desktop\n'
-                    'x-scheme-handler/mailto=ordavin-test-recorder.desktop\n')
-        # The fake programs, and no chromium: the system's own folders only.
-        self.run_env['PATH'] = bin_dir + ':/usr/bin:/bin'
+        self.recorder = OpenRecorder(self._temp, self.run_env, schemes=('https', 'mailto'),
+                                     programs=('firefox', 'google-chrome'))
 
     def run_clicks(self, url):
         argv = [binary('ORDAVIN_HARNESS'),
@@ -64,22 +36,6 @@ class ExternalOpen(E2ETestCase):
         run = self.run_binary(argv, env=self.run_env)
         self.assertRan(run)
         return run.value
-
-    def recorded(self, expected_count, settle=1.0, timeout=15):
-        """The records once `expected_count` have arrived (launches finish after the call
-        returns), plus a short wait for anything unexpected."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and len(self._read_records()) < expected_count:
-            time.sleep(0.1)
-        time.sleep(settle)
-        return self._read_records()
-
-    def _read_records(self):
-        try:
-            with open(self.records, encoding='utf-8') as f:
-                return [json.loads(line) for line in f if line.strip()]
-        except FileNotFoundError:
-            return []
 
     def test_local_page_hands_links_and_calls_to_the_system(self):
         out = self.run_clicks(f'{LOCAL}/links.html')
@@ -126,7 +82,7 @@ class ExternalOpen(E2ETestCase):
             ['firefox', 'https://ab.example/p q"r'],
             ['google-chrome', 'mailto:someone@example.com?subject=a b'],
         ]
-        self.assertEqual(sorted(self.recorded(len(expected))), sorted(expected))
+        self.assertEqual(sorted(self.recorder.wait(len(expected))), sorted(expected))
 
     def test_remote_page_opens_nothing(self):
         out = self.run_clicks(self.server.url('/links.html'))
@@ -140,4 +96,4 @@ class ExternalOpen(E2ETestCase):
             if name in ('execute', 'spawn', 'stdinWrite', 'kill'):
                 continue
             self.assertEqual(result, {'error': REFUSAL}, name)
-        self.assertEqual(self.recorded(0, settle=2.0), [])
+        self.assertEqual(self.recorder.wait(0, settle=2.0), [])

@@ -1,8 +1,6 @@
 """The program's main window on X11: caption, size, place, size hints, icon, and its end."""
 import os
 import shutil
-import subprocess
-import time
 import unittest
 
 from ordavin_e2e import (E2ETestCase, binary, min_size_hint, send_close_request, wait_for_window, window_geometry,
