@@ -261,7 +261,7 @@ class Payloads(HostileCase):
         self.assertEqual(out['eventCount'], 10)
         self.assertEqual({k: out[k] for k in ('events', 'endpoint', 'message')},
                          {k: [True] * 10 for k in ('events', 'endpoint', 'message')})
-        self.assertTrue(out['pwned'])
+        self.assertTrue(out['noInjectedScriptRan'])
         self.assertTrue(out['prototypeClean'])
 
 

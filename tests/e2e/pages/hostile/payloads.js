@@ -41,6 +41,6 @@ const childWindow = (await frame('fallback.html')).contentWindow;
 const child = childWindow.__ORDAVIN_BRIDGE__;
 out.message = [];
 for (const payload of payloads) out.message.push(same(await child.invoke('echo', { value: payload }), payload, childWindow));
-out.pwned = window.pwned === undefined && childWindow.pwned === undefined;
+out.noInjectedScriptRan = window.pwned === undefined && childWindow.pwned === undefined;
 out.prototypeClean = ({}).polluted === undefined && new childWindow.Object().polluted === undefined;
 return out;
