@@ -216,6 +216,22 @@ def xdotool(display, *args, check=True):
     return result.stdout
 
 
+# A drag from the drag source (drag_source.py, at the top-left corner of the screen) into the
+# middle of a centred window, in steps small enough for GTK to see a drag begin.
+DRAG_INTO_THE_MIDDLE = ((75, 50), (90, 60), (200, 120), (500, 400), (800, 500), (820, 510))
+
+
+def mouse_drag(display, points):
+    """Presses the left button at the first point, moves through the others and lets go at the last."""
+    (x, y), *rest = points
+    xdotool(display, 'mousemove', x, y, 'mousedown', 1)
+    for x, y in rest:
+        time.sleep(0.15)
+        xdotool(display, 'mousemove', x, y)
+    time.sleep(0.3)
+    xdotool(display, 'mouseup', 1)
+
+
 def windows_of(display, pid, visible_only=True):
     """X window ids of a process's top-level windows that carry a name."""
     args = ['search']

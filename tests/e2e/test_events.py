@@ -6,7 +6,7 @@ import os
 import time
 import unittest
 
-from ordavin_e2e import E2ETestCase, send_close_request, wait_for_window, xdotool
+from ordavin_e2e import DRAG_INTO_THE_MIDDLE, E2ETestCase, mouse_drag, send_close_request, wait_for_window, xdotool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, 'pages', 'events')
@@ -223,13 +223,7 @@ return { got, page: window.domDrags };
         self.wait_signal('ready', process)
         source = self.start(['/usr/bin/python3', os.path.join(HERE, 'drag_source.py'), dropped])
         self.wait_for_named_window('drag source', source)
-        # From the drag source at the top-left corner into the middle of the centred window.
-        xdotool(self.display, 'mousemove', 75, 50, 'mousedown', 1)
-        for x, y in ((90, 60), (200, 120), (500, 400), (800, 500), (820, 510)):
-            time.sleep(0.15)
-            xdotool(self.display, 'mousemove', x, y)
-        time.sleep(0.3)
-        xdotool(self.display, 'mouseup', 1)
+        mouse_drag(self.display, DRAG_INTO_THE_MIDDLE)
         run = self.wait_exit(process, 60)
         self.assertRan(run)
         got = run.value['got']

@@ -6,8 +6,8 @@ import json
 import time
 import unittest
 
-from ordavin_e2e import (E2ETestCase, PageServer, binary, harness_args, send_close_request, wait_for_window,
-                         xdotool)
+from ordavin_e2e import (DRAG_INTO_THE_MIDDLE, E2ETestCase, PageServer, binary, harness_args, mouse_drag,
+                         send_close_request, wait_for_window)
 
 WAIT = '''
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -145,13 +145,7 @@ class Seams(E2ETestCase):
                             *harness_args(self.server.url('/seams.html'), eval_file, timeout=40)], env=env)
         wait_for_window(self.display, probe.pid)
         time.sleep(1.5)
-        # From the drag source at the top-left corner into the middle of the web view.
-        xdotool(self.display, 'mousemove', 75, 50, 'mousedown', 1)
-        for x, y in ((90, 60), (200, 120), (500, 400), (800, 500), (820, 510)):
-            time.sleep(0.15)
-            xdotool(self.display, 'mousemove', x, y)
-        time.sleep(0.3)
-        xdotool(self.display, 'mouseup', 1)
+        mouse_drag(self.display, DRAG_INTO_THE_MIDDLE)
         run = self.wait_exit(probe, 60)
         self.assertRan(run)
         value = run.value
