@@ -1,7 +1,8 @@
 // The result script: any valid UTF-8 JSON text becomes `runCallback(<id>, <expression>)` where
 // the expression is the text itself, or, for large objects and arrays and for text that may
-// hold a "__proto__" key, JSON.parse on a single-quoted literal; reading that literal the way JavaScript does gives back exactly the
-// JSON text, and nothing in it can end the literal or the line early.
+// hold a "__proto__" key, JSON.parse on a single-quoted literal; reading that literal the way
+// JavaScript does gives back exactly the JSON text, and nothing in it can end the literal or the
+// line early.
 #include <cstddef>
 #include <cstdint>
 #include <string>
