@@ -370,13 +370,22 @@ class OpenRecorder:
 
 # ---- process helpers --------------------------------------------------------------------------
 
+def status_kib(pid, field):
+    """A memory figure of one process in KiB from /proc/<pid>/status (VmRSS: resident now,
+    VmHWM: the most it has been resident); 0 once the process is gone."""
+    try:
+        with open(f'/proc/{pid}/status') as status:
+            for line in status:
+                if line.startswith(field + ':'):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def rss_kib(pid):
     """Resident memory of one process in KiB (VmRSS)."""
-    with open(f'/proc/{pid}/status') as status:
-        for line in status:
-            if line.startswith('VmRSS:'):
-                return int(line.split()[1])
-    return 0
+    return status_kib(pid, 'VmRSS')
 
 
 def pss_kib(pid):

@@ -12,7 +12,7 @@ import threading
 import time
 import unittest
 
-from ordavin_e2e import PAGES, E2ETestCase, OpenRecorder
+from ordavin_e2e import PAGES, E2ETestCase, OpenRecorder, status_kib
 
 HOSTILE_PAGES = os.path.join(PAGES, 'hostile')
 LOCAL = 'ordavin://localhost'
@@ -89,7 +89,7 @@ class HostileCase(E2ETestCase):
         if watching:
             def watch():
                 while process.poll() is None:
-                    peak[0] = max(peak[0], peak_rss_kib(process.pid))
+                    peak[0] = max(peak[0], status_kib(process.pid, 'VmHWM'))
                     time.sleep(0.05)
             watcher = threading.Thread(target=watch, daemon=True)
             watcher.start()
@@ -113,17 +113,6 @@ class HostileCase(E2ETestCase):
             process.kill()
             process.wait()
         return self.previous_key
-
-
-def peak_rss_kib(pid):
-    try:
-        with open(f'/proc/{pid}/status') as status:
-            for line in status:
-                if line.startswith('VmHWM:'):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
 
 
 class InvokeKey(HostileCase):
