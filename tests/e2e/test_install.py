@@ -85,8 +85,9 @@ class Installed(E2ETestCase):
                 for size in ICON_SIZES:
                     self.assertEqual(png_size(f'{root}/share/icons/hicolor/{size}x{size}/apps/{IDENTIFIER}.png'),
                                      (size, size))
+                metainfo = f'{root}/share/metainfo/{IDENTIFIER}.metainfo.xml'
                 for argv in (['desktop-file-validate', f'{root}/share/applications/{IDENTIFIER}.desktop'],
-                             ['appstreamcli', 'validate', '--no-net', f'{root}/share/metainfo/{IDENTIFIER}.metainfo.xml']):
+                             ['appstreamcli', 'validate', '--no-net', metainfo]):
                     result = subprocess.run(argv, capture_output=True, text=True, timeout=60)
                     self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 

@@ -23,12 +23,14 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+IDENTIFIER = 'com.kestrovan.ordavinchat'
 
 
 def sh(*argv, check=True):
     result = subprocess.run(argv, capture_output=True, text=True)
     if check and result.returncode != 0:
-        raise SystemExit(f'check_package: {" ".join(argv)} failed ({result.returncode}):\n{result.stdout}{result.stderr}')
+        raise SystemExit(f'check_package: {" ".join(argv)} failed ({result.returncode}):\n'
+                         f'{result.stdout}{result.stderr}')
     return result
 
 
@@ -73,8 +75,6 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     version = cache_value(build, 'CMAKE_PROJECT_VERSION')
-    identifier = re.search(r'kIdentifier = "([^"]+)"',
-                           open(os.path.join(build, 'src/generated/manifest/identity.hpp'), encoding='utf-8').read()).group(1)
     arch = sh('dpkg', '--print-architecture').stdout.strip()
     deb = os.path.join(build, f'ordavin_{version}_{arch}.deb')
     ddeb = os.path.join(build, f'ordavin-dbgsym_{version}_{arch}.ddeb')
@@ -86,7 +86,8 @@ def main():
     # 1. fields and files
     fields = {name: sh('dpkg-deb', '-f', deb, name).stdout.strip()
               for name in ('Package', 'Version', 'Architecture', 'Depends', 'Section', 'Installed-Size')}
-    say(f'{os.path.basename(deb)}: {os.path.getsize(deb) / 1e6:.1f} MB, installed {int(fields["Installed-Size"]) / 1e3:.1f} MB')
+    say(f'{os.path.basename(deb)}: {os.path.getsize(deb) / 1e6:.1f} MB, '
+        f'installed {int(fields["Installed-Size"]) / 1e3:.1f} MB')
     say(f'Depends: {fields["Depends"]}')
     if (fields['Package'], fields['Version'], fields['Architecture']) != ('ordavin', version, arch):
         problems.append(f'package fields {fields}')
@@ -103,9 +104,9 @@ def main():
         libdir = os.path.dirname(os.path.dirname(next((f for f in files if f.endswith('/libordavin-webext.so')), '//')))
         expected = sorted(
             ['/usr/bin/ordavin', f'{libdir}/webext/libordavin-webext.so',
-             f'/usr/share/applications/{identifier}.desktop', f'/usr/share/metainfo/{identifier}.metainfo.xml',
-             f'/usr/share/icons/hicolor/scalable/apps/{identifier}.svg'] +
-            [f'/usr/share/icons/hicolor/{s}x{s}/apps/{identifier}.png' for s in (16, 24, 32, 48, 64, 128, 256)])
+             f'/usr/share/applications/{IDENTIFIER}.desktop', f'/usr/share/metainfo/{IDENTIFIER}.metainfo.xml',
+             f'/usr/share/icons/hicolor/scalable/apps/{IDENTIFIER}.svg'] +
+            [f'/usr/share/icons/hicolor/{s}x{s}/apps/{IDENTIFIER}.png' for s in (16, 24, 32, 48, 64, 128, 256)])
         say('files: ' + ', '.join(files))
         if files != expected or not libdir.startswith('/usr/lib/'):
             problems.append(f'package files {files}, expected {expected}')
@@ -131,8 +132,8 @@ def main():
             problems.append(f'bundle kind marker {kinds}, expected [DEB]')
 
         # 3. the validators
-        desktop = os.path.join(root, f'usr/share/applications/{identifier}.desktop')
-        metainfo = os.path.join(root, f'usr/share/metainfo/{identifier}.metainfo.xml')
+        desktop = os.path.join(root, f'usr/share/applications/{IDENTIFIER}.desktop')
+        metainfo = os.path.join(root, f'usr/share/metainfo/{IDENTIFIER}.metainfo.xml')
         for argv in (['desktop-file-validate', desktop], ['appstreamcli', 'validate', '--no-net', metainfo]):
             result = sh(*argv, check=False)
             say(f'{argv[0]}: status {result.returncode} {(result.stdout + result.stderr).strip()}')
@@ -161,7 +162,7 @@ def main():
         start_url = cache_value(build, 'ORDAVIN_START_URL')
         run = subprocess.run(['unshare', '--mount', '--net', '--fork', '--', sys.executable,
                               os.path.join(HERE, 'run_installed.py'), '--program', '/usr/bin/ordavin',
-                              '--start-url', start_url, '--identifier', identifier],
+                              '--start-url', start_url, '--identifier', IDENTIFIER],
                              capture_output=True, text=True, timeout=300)
         say(f'installed program against a stand-in for {start_url}: {run.stdout.strip()}')
         if run.returncode != 0:

@@ -290,7 +290,8 @@ void on_theme_setting(GObject*, GParamSpec*, gpointer data) {
 Result<std::string> web_extension_directory() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return Error{"the web-process extension cannot be found: the program's own path is unknown (" + ec.message() + ")"};
+  if (ec) return Error{"the web-process extension cannot be found: the program's own path is unknown (" + ec.message() +
+                       ")"};
   // Beside the executable in the build tree; where the install put it, seen from the executable.
   const std::filesystem::path bindir = exe.parent_path();
   const std::filesystem::path candidates[] = {bindir / "webext",
