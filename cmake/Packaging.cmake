@@ -14,6 +14,13 @@ set(ORDAVIN_RELEASE_DATE "2026-12-14" CACHE STRING "Release date of this version
 set(ORDAVIN_PACKAGE_MAINTAINER "Kestrovan <packages@ordavin.example>" CACHE STRING
   "Maintainer field of the Debian package")
 
+# What the program is, for the package's description and the AppStream metadata (lines kept
+# short for the package's control file).
+set(ORDAVIN_LONG_DESCRIPTION
+"${ORDAVIN_PRODUCT_NAME} is the desktop client of the ${ORDAVIN_PRODUCT_NAME} chat service, an intelligent
+model aggregation platform that brings several AI models together. It opens
+the service's web app in its own window.")
+
 set(linux_resources "${PROJECT_SOURCE_DIR}/resources/linux")
 set(linux_out "${PROJECT_BINARY_DIR}/linux")
 
@@ -38,7 +45,8 @@ function(ordavin_xml_escape out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 block(SCOPE_FOR VARIABLES)
-  foreach(name ORDAVIN_PRODUCT_NAME ORDAVIN_IDENTIFIER ORDAVIN_DESCRIPTION ORDAVIN_SERVICE_URL ORDAVIN_RELEASE_DATE)
+  foreach(name ORDAVIN_PRODUCT_NAME ORDAVIN_IDENTIFIER ORDAVIN_DESCRIPTION ORDAVIN_LONG_DESCRIPTION ORDAVIN_SERVICE_URL
+               ORDAVIN_RELEASE_DATE)
     ordavin_xml_escape(${name} "${${name}}")
   endforeach()
   configure_file("${linux_resources}/app.metainfo.xml.in" "${linux_out}/${ORDAVIN_IDENTIFIER}.metainfo.xml" @ONLY)
@@ -56,8 +64,7 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR Kestrovan)
 set(CPACK_PACKAGE_CONTACT "${ORDAVIN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${ORDAVIN_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-  "${ORDAVIN_PRODUCT_NAME} is the desktop client of the ${ORDAVIN_PRODUCT_NAME} chat service, an intelligent model aggregation platform that brings several AI models together. It opens the service's web app in its own window.")
+set(CPACK_PACKAGE_DESCRIPTION "${ORDAVIN_LONG_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)

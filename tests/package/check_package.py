@@ -24,6 +24,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 IDENTIFIER = 'com.kestrovan.ordavinchat'
+# Another apt run on the machine holds the lock for a while: wait for it.
+APT_GET = ('apt-get', '-o', 'DPkg::Lock::Timeout=600')
 
 
 def sh(*argv, check=True):
@@ -153,7 +155,7 @@ def main():
     env = dict(os.environ, DEBIAN_FRONTEND='noninteractive')
     listed = []
     try:
-        result = subprocess.run(['apt-get', 'install', '-y', '--no-install-recommends', deb], env=env,
+        result = subprocess.run([*APT_GET, 'install', '-y', '--no-install-recommends', deb], env=env,
                                 capture_output=True, text=True)
         if result.returncode != 0 or not installed():
             raise SystemExit(f'check_package: apt-get install failed:\n{result.stdout}{result.stderr}')
@@ -169,7 +171,7 @@ def main():
             raise SystemExit(f'check_package: the installed program failed:\n{run.stderr}')
     finally:
         if installed():
-            result = subprocess.run(['apt-get', 'purge', '-y', 'ordavin'], env=env, capture_output=True, text=True)
+            result = subprocess.run([*APT_GET, 'purge', '-y', 'ordavin'], env=env, capture_output=True, text=True)
             if result.returncode != 0:
                 raise SystemExit(f'check_package: apt-get purge failed:\n{result.stdout}{result.stderr}')
     left = [p for p in listed if os.path.exists(p)]

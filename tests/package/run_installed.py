@@ -14,16 +14,13 @@ refusal is what comes back. Then the window is closed like a user does, and the 
 with status 0. Prints one JSON line; exits 1 on any failure.
 """
 import argparse
-import fcntl
 import http.server
 import ipaddress
 import json
 import os
 import re
-import socket
 import socketserver
 import ssl
-import struct
 import subprocess
 import sys
 import tempfile
@@ -31,6 +28,7 @@ import threading
 import time
 import urllib.parse
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'e2e'))
 from ordavin_e2e import Xvfb, profile_env, send_close_request, wait_for_window, xprop  # noqa: E402
 
@@ -55,12 +53,11 @@ PAGE = b'''<!doctype html>
 '''
 
 
-def loopback_up():
-    siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        request = struct.pack('16sH22x', b'lo', 0)
-        flags = struct.unpack('16sH22x', fcntl.ioctl(s, siocgifflags, request))[1]
-        fcntl.ioctl(s, siocsifflags, struct.pack('16sH22x', b'lo', flags | iff_up))
+def network_up():
+    """The namespace's loopback interface, up, with one more IPv4 address: GLib's resolver asks
+    with AI_ADDRCONFIG, which answers nothing for a system whose only IPv4 address is 127.0.0.1."""
+    run(['ip', 'link', 'set', 'lo', 'up'])
+    run(['ip', 'address', 'add', '192.0.2.1/32', 'dev', 'lo'])
 
 
 def run(argv, **kwargs):
@@ -151,7 +148,7 @@ def main():
     port = url.port or (443 if tls else 80)
     work = tempfile.mkdtemp(prefix='ordavin-installed-')
 
-    loopback_up()
+    network_up()
     hosts = os.path.join(work, 'hosts')
     with open(hosts, 'w', encoding='utf-8') as f:
         f.write(f'127.0.0.1 localhost {url.hostname}\n')
