@@ -74,9 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORDAVIN_SERVICE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The binaries go in stripped; their debug information goes into ordavin-dbgsym (.ddeb).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-# The package builder marks the program as installed from a Debian package (the bundle type a
-# page may ask for), before the binaries are stripped.
+# The package builder marks the program with the kind of package it went into (the bundle type
+# a page may ask for), before the binaries are stripped.
 set(CPACK_PRE_BUILD_SCRIPTS "${linux_out}/mark_bundle_kind.cmake")
-set(ORDAVIN_BUNDLE_KIND DEB)
 configure_file("${linux_resources}/mark_bundle_kind.cmake.in" "${linux_out}/mark_bundle_kind.cmake" @ONLY)
 include(CPack)
