@@ -1,6 +1,6 @@
 """The seams the GTK host offers the page bridge, seen through the seam probe (the harness with
 small echoing hooks): initialisation scripts in every frame, the command endpoint scheme, frame
-messages stamped with their frame's URL and answered into that frame, document replacement,
+messages stamped with their document's origin and answered into that document, new documents,
 file drops, and window events."""
 import json
 import time
@@ -81,10 +81,8 @@ class Seams(E2ETestCase):
             return {{ main, cross: report.reply, replaced }};
         ''')
         value = run.value
-        self.assertEqual(value['main'], {'type': 'message', 'body': 'from main',
-                                         'frameUrl': self.server.url('/seams.html'), 'mainFrame': True})
-        self.assertEqual(value['cross'], {'type': 'message', 'body': 'from ' + cross_url,
-                                          'frameUrl': cross_url, 'mainFrame': False})
+        self.assertEqual(value['main'], {'type': 'message', 'body': 'from main', 'origin': self.server.origin})
+        self.assertEqual(value['cross'], {'type': 'message', 'body': 'from ' + cross_url, 'origin': self.other.origin})
         self.assertFalse(value['replaced'])
 
     def test_the_endpoint_scheme_reaches_the_hook_and_answers_later_from_a_worker(self):
@@ -114,8 +112,10 @@ class Seams(E2ETestCase):
         run = self.wait_exit(probe)
         self.assertRan(run)
         events = probe_events(run.stderr)
-        documents = [e['url'] for e in events if e['type'] == 'document']
-        self.assertEqual(documents, [self.server.url('/navigates.html'), self.server.url('/blank.html')])
+        # The page and the one it navigates to: two main-frame documents, each its own.
+        documents = [(e['frame'], e['serial']) for e in events if e['type'] == 'document']
+        self.assertEqual(len(documents), 2, documents)
+        self.assertEqual(len(set(documents)), 2, documents)
         created = [e for e in events if e['type'] in ('window-created', 'webview-created')]
         self.assertEqual(created, [
             {'type': 'window-created', 'label': 'main', 'title': 'Ordavin', 'windows': 1},
