@@ -103,7 +103,8 @@ void BM_FallbackCall_AppVersion(benchmark::State& state) {
   for (auto _ : state) {
     host::FrameMessage m;
     m.body = body;
-    m.frame_url = "ordavin://localhost/index.html";
+    m.document = {1, 1};
+    m.origin = "ordavin://localhost";
     m.reply = [&](std::string script) { bytes += script.size(); };
     h.hooks.frame_message(h.webview, std::move(m));
   }

@@ -121,7 +121,7 @@ Result<host::WebviewHooks> probe_hooks(host::HostEnvironment& environment) {
       reply("window.__seamReply && window.__seamReply(" + text + ");");
     }).detach();
   };
-  hooks.document_created = [](std::shared_ptr<host::Webview> webview, const host::DocumentId& document,
+  hooks.document_created = [](std::shared_ptr<host::Webview>, const host::DocumentId& document,
                                bool main_frame) {
     if (main_frame) g_record.add({{"type", "document"}, {"frame", document.frame}, {"serial", document.serial}});
   };

@@ -3,6 +3,8 @@ small echoing hooks): initialisation scripts in every frame, the command endpoin
 messages stamped with their document's origin and answered into that document, new documents,
 file drops, and window events."""
 import json
+import os
+import select
 import time
 import unittest
 
@@ -23,6 +25,21 @@ async function until(test, ms = 10000) {
 
 def probe_events(stderr):
     return [json.loads(line[len('probe: '):]) for line in stderr.splitlines() if line.startswith('probe: ')]
+
+
+def read_stderr_until(process, done, timeout=60):
+    """What the running process has written to stderr, read as it comes until done(events) holds
+    for the probe events in it, or the deadline passes."""
+    text = b''
+    deadline = time.monotonic() + timeout
+    fd = process.stderr.fileno()
+    while not done(probe_events(text.decode(errors='replace'))) and time.monotonic() < deadline:
+        if select.select([fd], [], [], 0.2)[0]:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            text += chunk
+    return text.decode(errors='replace')
 
 
 class Seams(E2ETestCase):
@@ -107,11 +124,12 @@ class Seams(E2ETestCase):
     def test_document_replacement_and_window_events_reach_the_hooks(self):
         probe = self.start_harness(self.server.url('/navigates.html'), program='ORDAVIN_SEAM_PROBE')
         wid = wait_for_window(self.display, probe.pid)[0]
-        time.sleep(2.0)
+        # The page navigates once on its own; close when both documents have been reported.
+        early = read_stderr_until(probe, lambda events: sum(e['type'] == 'document' for e in events) >= 2)
         send_close_request(self.display, wid)
         run = self.wait_exit(probe)
         self.assertRan(run)
-        events = probe_events(run.stderr)
+        events = probe_events(early + run.stderr)
         # The page and the one it navigates to: two main-frame documents, each its own.
         documents = [(e['frame'], e['serial']) for e in events if e['type'] == 'document']
         self.assertEqual(len(documents), 2, documents)
