@@ -3,13 +3,11 @@ small echoing hooks): initialisation scripts in every frame, the command endpoin
 messages stamped with their document's origin and answered into that document, new documents,
 file drops, and window events."""
 import json
-import os
-import select
 import time
 import unittest
 
 from ordavin_e2e import (DRAG_INTO_THE_MIDDLE, E2ETestCase, PageServer, binary, harness_args, mouse_drag,
-                         send_close_request, wait_for_window)
+                         probe_events, read_stderr_until, send_close_request, wait_for_window)
 
 WAIT = '''
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -21,25 +19,6 @@ async function until(test, ms = 10000) {
     throw new Error('gave up waiting');
 }
 '''
-
-
-def probe_events(stderr):
-    return [json.loads(line[len('probe: '):]) for line in stderr.splitlines() if line.startswith('probe: ')]
-
-
-def read_stderr_until(process, done, timeout=60):
-    """What the running process has written to stderr, read as it comes until done(events) holds
-    for the probe events in it, or the deadline passes."""
-    text = b''
-    deadline = time.monotonic() + timeout
-    fd = process.stderr.fileno()
-    while not done(probe_events(text.decode(errors='replace'))) and time.monotonic() < deadline:
-        if select.select([fd], [], [], 0.2)[0]:
-            chunk = os.read(fd, 65536)
-            if not chunk:
-                break
-            text += chunk
-    return text.decode(errors='replace')
 
 
 class Seams(E2ETestCase):

@@ -12,6 +12,11 @@
   const native = globalThis['@kNativeKeyed@'];
   delete globalThis['@kNativeKeyed@'];
   if (!native) return;
+  // This world's own functions, taken now: nothing later may change what the calls below run.
+  const send = fetch.bind(globalThis);
+  const Headers_ = Headers;
+  const stringify = JSON.stringify;
+  const encodeComponent = encodeURIComponent;
   const stamp = native.stamp;
   const endpointBase = osName === 'windows' || osName === 'android' ? '://ipc.localhost/' : 'ipc://localhost/';
   const reservedHeaders = new Set([
@@ -23,23 +28,24 @@
   ]);
 
   function endpointUrl(cmd, secure) {
-    const path = encodeURIComponent(cmd);
+    const path = encodeComponent(cmd);
     if (endpointBase.startsWith('://')) return (secure ? 'https' : 'http') + endpointBase + path;
     return endpointBase + path;
   }
 
+  // The body's bytes and how the page is to read them; the extension parses JSON and decodes
+  // text straight into the page.
   function readBody(response) {
     const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
-    if (contentType === 'application/json') return response.text().then((text) => ['json', text]);
-    if (contentType === 'text/plain') return response.text().then((text) => ['text', text]);
-    return response.arrayBuffer().then((bytes) => ['bytes', bytes]);
+    const kind = contentType === 'application/json' ? 'json' : contentType === 'text/plain' ? 'text' : 'bytes';
+    return response.arrayBuffer().then((bytes) => [kind, bytes]);
   }
 
   // One call over the command endpoint; `call` is the extension's number for it. The answer goes
   // back through `settle`, which parses JSON into the page; any failure sends the call over the
   // message port instead (the page half does that, through `fail`).
   function call(number, cmd, callback, error, headerList, contentType, body, secure) {
-    const headers = new Headers();
+    const headers = new Headers_();
     for (let i = 0; i + 1 < headerList.length; i += 2) {
       if (!reservedHeaders.has(String(headerList[i]).toLowerCase())) headers.append(headerList[i], headerList[i + 1]);
     }
@@ -48,7 +54,7 @@
     headers.set('@kErrorHeader@', String(error));
     headers.set('@kInvokeKeyHeader@', invokeKey);
     headers.set('@kDocumentHeader@', stamp);
-    fetch(endpointUrl(cmd, secure), { method: 'POST', body: body, headers: headers })
+    send(endpointUrl(cmd, secure), { method: 'POST', body: body, headers: headers })
       .then((response) => {
         const target = response.headers.get('@kResponseHeader@') === 'ok' ? callback : error;
         return readBody(response).then(([kind, value]) => {
@@ -62,7 +68,7 @@
   // finished text.
   function message(text) {
     if (typeof text !== 'string' || !text.endsWith('}')) return;
-    native.post(text.slice(0, -1) + ',' + JSON.stringify('@kInvokeKeyField@') + ':' + JSON.stringify(invokeKey) + '}');
+    native.post(text.slice(0, -1) + ',' + stringify('@kInvokeKeyField@') + ':' + stringify(invokeKey) + '}');
   }
 
   void fetchChannelDataCommand;

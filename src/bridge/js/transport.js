@@ -67,8 +67,8 @@
     handOver('message', text);
   }
 
-  // The body as the keyed half can carry it across: a string, or the bytes of a buffer or view.
-  // An array goes as its text, as a request body made from it would.
+  // The body as the keyed half takes it: a text, or a buffer or a byte view of one; an array goes
+  // as its text, as a request body made from it would.
   function bodyOf(data) {
     if (typeof data === 'string' || data instanceof ArrayBuffer) return data;
     if (isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);

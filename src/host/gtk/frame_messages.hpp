@@ -10,8 +10,8 @@
 
 namespace ordavin::gtk {
 
-// Web process -> UI: a string a document posted, "(sstt)": body, the document's origin (fixed
-// when its scripts were set up), frame id, document serial.
+// Web process -> UI: a string a document posted, "(aystt)": body (its UTF-8, exactly as posted),
+// the document's origin (fixed when its scripts were set up), frame id, document serial.
 inline constexpr const char* kFrameMessage = "ordavin.frame-message";
 // Web process -> UI: a frame has a new document, "(ttb)": frame id, document serial, whether it
 // is the main frame. Every earlier document of that frame (of every frame, for the main frame)

@@ -134,10 +134,14 @@ JSCValue* arg(GPtrArray* args, guint i) { return i < args->len ? static_cast<JSC
 
 bool is_string(JSCValue* value) { return value != nullptr && jsc_value_is_string(value); }
 
+// A string value's UTF-8 text, NUL characters and all.
 std::string string_of(JSCValue* value) {
-  char* text = jsc_value_to_string(value);
-  std::string out = text != nullptr ? text : "";
-  g_free(text);
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string out(data != nullptr ? data : "", size);
+  g_bytes_unref(bytes);
   return out;
 }
 
@@ -169,15 +173,18 @@ JSCValue* copy_buffer(JSCContext* context, JSCValue* value) {
   return buffer;
 }
 
-// A plain value of the page world (string, number, boolean, null, undefined, an array of
-// strings, bytes) made anew in `context`; nullptr for anything else.
+// A value of the page world for the keyed half, without copying: primitives as they are (they
+// belong to no world), a buffer or view as that object (the keyed half only hands it to fetch as
+// a body, which reads its bytes and runs nothing of the page), an array of strings as a new array
+// of the keyed half's world. nullptr for anything else. Nothing goes the other way uncopied: an
+// object of the keyed half's world in the page would lead the page to that world's globals.
 JSCValue* carry(JSCContext* context, JSCValue* value) {
-  if (value == nullptr || jsc_value_is_undefined(value)) return jsc_value_new_undefined(context);
-  if (jsc_value_is_null(value)) return jsc_value_new_null(context);
-  if (jsc_value_is_string(value)) return jsc_value_new_string(context, string_of(value).c_str());
-  if (jsc_value_is_number(value)) return jsc_value_new_number(context, jsc_value_to_double(value));
-  if (jsc_value_is_boolean(value)) return jsc_value_new_boolean(context, jsc_value_to_boolean(value));
-  if (jsc_value_is_array_buffer(value) || jsc_value_is_typed_array(value)) return copy_buffer(context, value);
+  if (value == nullptr) return jsc_value_new_undefined(context);
+  if (jsc_value_is_undefined(value) || jsc_value_is_null(value) || jsc_value_is_string(value) ||
+      jsc_value_is_number(value) || jsc_value_is_boolean(value) || jsc_value_is_array_buffer(value) ||
+      jsc_value_is_typed_array(value)) {
+    return JSC_VALUE(g_object_ref(value));
+  }
   if (jsc_value_is_array(value)) {
     JSCValue* length = jsc_value_object_get_property(value, "length");
     const double count = jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
@@ -185,13 +192,12 @@ JSCValue* carry(JSCContext* context, JSCValue* value) {
     GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
     for (guint i = 0; i < count; ++i) {
       JSCValue* item = jsc_value_object_get_property_at_index(value, i);
-      const bool ok = is_string(item);
-      if (ok) g_ptr_array_add(items, jsc_value_new_string(context, string_of(item).c_str()));
-      g_object_unref(item);
-      if (!ok) {
+      if (!is_string(item)) {
+        g_object_unref(item);
         g_ptr_array_unref(items);
         return nullptr;
       }
+      g_ptr_array_add(items, item);
     }
     JSCValue* array = jsc_value_new_array_from_garray(context, items);
     g_ptr_array_unref(items);
@@ -225,9 +231,12 @@ void run_failing(const std::shared_ptr<Document>& document, guint32 number) {
 void native_post(JSCValue* message, gpointer binding) {
   auto document = live_document(binding, "message");
   if (!document || !is_string(message)) return;
+  // The text exactly as posted, NUL characters included: a string variant would cut it short.
+  GBytes* body = jsc_value_to_string_as_bytes(message);
+  GVariant* bytes = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE);
+  g_bytes_unref(body);
   send_to_view(document, kFrameMessage,
-               g_variant_new("(sstt)", string_of(message).c_str(), document->origin.c_str(), document->frame_id,
-                             document->serial));
+               g_variant_new("(@aystt)", bytes, document->origin.c_str(), document->frame_id, document->serial));
 }
 
 // The page half's hand-over: ("call", failing, cmd, callback, error, headers, contentType, body,
@@ -240,8 +249,7 @@ JSCValue* native_hand_over(GPtrArray* args, gpointer binding) {
   if (what == "message") {
     JSCValue* text = arg(args, 1);
     if (!document->message || !is_string(text)) return nullptr;
-    JSCContext* context = jsc_value_get_context(document->message.value);
-    call_function(document->message.value, {jsc_value_new_string(context, string_of(text).c_str())});
+    call_function(document->message.value, {JSC_VALUE(g_object_ref(text))});
     return nullptr;
   }
   if (what != "call") return nullptr;
@@ -308,17 +316,24 @@ JSCValue* native_settle(GPtrArray* args, gpointer binding) {
   if (page == nullptr) return jsc_value_new_boolean(own, TRUE);
   const std::string how = string_of(kind);
   JSCValue* result = nullptr;
-  if (how == "json" && jsc_value_is_string(value)) {
-    result = jsc_value_new_from_json(page, string_of(value).c_str());
-    if (jsc_context_get_exception(page) != nullptr) {
-      jsc_context_clear_exception(page);
-      if (result != nullptr) g_object_unref(result);
-      result = nullptr;
-    }
-  } else if (how == "text" && jsc_value_is_string(value)) {
-    result = jsc_value_new_string(page, string_of(value).c_str());
-  } else if (how == "bytes") {
+  if (how == "bytes") {
     result = copy_buffer(page, value);
+  } else if ((how == "json" || how == "text") && jsc_value_is_array_buffer(value)) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(jsc_value_array_buffer_get_data(value, &size));
+    if (how == "text") {
+      GBytes* bytes = g_bytes_new(data, size);
+      result = jsc_value_new_string_from_bytes(page, bytes);
+      g_bytes_unref(bytes);
+    } else if (std::memchr(data, '\0', size) == nullptr) {  // JSON text never holds a raw NUL
+      std::string text(data, size);
+      result = jsc_value_new_from_json(page, text.c_str());
+      if (jsc_context_get_exception(page) != nullptr) {
+        jsc_context_clear_exception(page);
+        if (result != nullptr) g_object_unref(result);
+        result = nullptr;
+      }
+    }
   }
   if (result == nullptr) {
     g_object_unref(page);

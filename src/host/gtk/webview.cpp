@@ -306,7 +306,7 @@ gboolean GtkHostWebview::on_user_message(WebKitWebView*, WebKitUserMessage* mess
   const char* name = webkit_user_message_get_name(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (g_strcmp0(name, kFrameMessage) == 0) {
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sstt)"))) {
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(aystt)"))) {
       self->on_frame_message(parameters);
     }
   } else if (g_strcmp0(name, kDocumentCreated) == 0) {
@@ -324,16 +324,20 @@ gboolean GtkHostWebview::on_user_message(WebKitWebView*, WebKitUserMessage* mess
 }
 
 void GtkHostWebview::on_frame_message(GVariant* parameters) {
-  const char* body = nullptr;
+  GVariant* bytes = nullptr;
   const char* origin = nullptr;
   guint64 frame = 0;
   guint64 serial = 0;
-  g_variant_get(parameters, "(&s&stt)", &body, &origin, &frame, &serial);
+  g_variant_get(parameters, "(@ay&stt)", &bytes, &origin, &frame, &serial);
+  gsize size = 0;
+  const auto* body = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
+  std::string text(body != nullptr ? body : "", size);
+  g_variant_unref(bytes);
   const auto& hook = app_.host().hooks().frame_message;
   if (!hook) return;  // no bridge: the message is dropped
   auto keep = shared_from_this();
   host::FrameMessage message;
-  message.body = body;
+  message.body = std::move(text);
   message.origin = origin;
   message.document = {frame, serial};
   std::weak_ptr<GtkHostWebview> weak = keep;
