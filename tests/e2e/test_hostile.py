@@ -400,7 +400,8 @@ class WrappedFetch(HostileCase):
 # The line the host (or the web process) writes for each message it drops because the document
 # that sent it is no longer its frame's current one.
 DROPPED = re.compile(r'dropped a page (call|message).*no longer current')
-# The cases of kept.js; those whose message certainly arrives from the replaced document.
+# The cases of kept.js; those that send a message from the replaced document with a kept function
+# (unless the function throws).
 KEPT = ('postMessage', 'postMessageFallback', 'messagePort', 'invoke', 'inFlight', 'pagehide', 'aboutBlank', 'srcdoc')
 KEPT_SENT = ('postMessage', 'postMessageFallback', 'messagePort', 'aboutBlank', 'srcdoc')
 
@@ -426,10 +427,13 @@ class Documents(RecordedOpens):
                 self.assertEqual(self.recorder.wait(before + 1)[before:],
                                  [['record-handler', f'https://control.example/{where}']])
                 self.assertEqual(out['answered'], [])
-                self.assertNotIn('ok', out['attacks']['invoke'])
+                invoke = out['attacks']['invoke']  # on this build: a SecurityError of the child's former realm
+                self.assertTrue(invoke == 'pending' or set(invoke) <= {'error', 'threw'}, invoke)
                 self.assertIn(out['attacks']['inFlight']['result'], ('pending', refused('plugin:shell|open')))
+                # Each message a kept function sent was dropped with a line on stderr.
+                sent = [name for name in KEPT_SENT if out['sent'][name] is True]
                 dropped = [line for line in err.splitlines() if DROPPED.search(line)]
-                self.assertGreaterEqual(len(dropped), len(KEPT_SENT), err[-3000:])
+                self.assertGreaterEqual(len(dropped), len(sent), (out['sent'], err[-3000:]))
 
     def test_parked_channel_data_is_fetched_only_by_the_document_it_was_parked_for(self):
         nothing = {'ok': {'got': {}, 'answers': ['{"error":"data not found"}']}}
@@ -445,21 +449,33 @@ class Documents(RecordedOpens):
 
     def test_answers_events_and_channel_messages_reach_only_the_document_that_asked(self):
         out, err = self.eval_page(self.remote_url('catch_all.html'), 'deliveries.js', keyed=True)
-        # A local child frame of the start-URL page gets its own event, page channel messages
-        # (parked and inline, with their end markers) and large result.
-        self.assertEqual(out['listener'], {'ok': {
+        # Local child frames of the start-URL page, one on each transport, get their own event,
+        # page channel messages (parked and inline, with their end markers) and large result.
+        own = {'ok': {
             'events': ['for-the-listener'],
             'stream': {'messages': [2048] * 3, 'end': 3},
             'small': {'messages': [16] * 2, 'end': 2},
             'large': [4096],
             'longStarted': True,
-        }})
+        }}
+        self.assertEqual({name: out[name] for name in ('endpoint', 'messagePort')}, {'endpoint': own, 'messagePort': own})
         self.assertEqual(out['emitter'], {'ok': ['for-the-emitter']})
-        # Neither the start-URL page nor the page that replaced the listener saw any of it.
+        # Neither the start-URL page nor the pages that replaced the listeners saw any of it.
         nothing = {'counts': {}, 'first': []}
         self.assertEqual(out['caughtHere'], nothing)
-        self.assertEqual(out['caughtByNext'], nothing)
+        self.assertEqual(out['caughtByNext'], {'endpoint': nothing, 'messagePort': nothing})
 
+    def test_a_page_that_leaves_for_the_local_origin_takes_no_call_along(self):
+        # The start-URL page holds back the answer to a call of its own and makes it fail while
+        # the local document replaces it (leaves.html); the local document then opens an address
+        # itself.
+        landing = self.local_url('runner.html', script='control.js', name='landed', open='https://control.example/leaves')
+        process = self.start_harness(self.remote_url('leaves.html', next=landing), assets=HOSTILE_PAGES,
+                                     test_commands=True)
+        records = self.recorder.wait(1, settle=1.5, timeout=60)
+        process.kill()
+        self.wait_exit(process)
+        self.assertEqual(records, [['record-handler', 'https://control.example/leaves']])
 
 if __name__ == '__main__':
     unittest.main()

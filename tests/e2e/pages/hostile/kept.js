@@ -4,7 +4,7 @@
 // come back to this page. The local documents' own calls are the control.
 const where = new URL(location.href).searchParams.get('where') || 'top';
 const { current } = await keys();
-const out = { attacks: {}, controls: {} };
+const out = { attacks: {}, controls: {}, sent: {} };
 const late = [];  // readings taken at the end, once answers would have come
 const attackPath = (name) => `https://attack.example/${where}/${name}`;
 const openMessage = (name, callback, error) =>
@@ -12,6 +12,15 @@ const openMessage = (name, callback, error) =>
 // Callbacks of this page for the answers of kept functions: none may run.
 const answered = [];
 const mine = (name) => [B.transformCallback((v) => answered.push([name, v])), B.transformCallback((v) => answered.push([name, v]))];
+// Uses a kept function; notes whether it returned (true) or threw (the error's name).
+const send = (name, use) => {
+  try {
+    use();
+    out.sent[name] = true;
+  } catch (e) {
+    out.sent[name] = e.name;
+  }
+};
 const local = (name, params = {}) => runnerUrl('control.js', name, { base: 'ordavin://localhost/', params });
 const load = (element, src) => new Promise((resolve) => { element.onload = resolve; element.src = src; });
 const child = async (src) => {
@@ -29,7 +38,7 @@ const cases = {
     const post = element.contentWindow.__ORDAVIN_BRIDGE__.postMessage;
     await load(element, local(name));
     await reportOf(name);
-    post(openMessage(name, ...mine(name)));
+    send(name, () => post(openMessage(name, ...mine(name))));
   },
   // The same from a child already on the message port (its endpoint is blocked).
   async postMessageFallback(name) {
@@ -39,7 +48,7 @@ const cases = {
     const post = bridge.postMessage;
     await load(element, local(name));
     await reportOf(name);
-    post(openMessage(name, ...mine(name)));
+    send(name, () => post(openMessage(name, ...mine(name))));
   },
   // The child's message port, kept, with this run's key in the message.
   async messagePort(name) {
@@ -47,7 +56,7 @@ const cases = {
     const port = element.contentWindow.ipc;
     await load(element, local(name));
     await reportOf(name);
-    port.postMessage(JSON.stringify({ ...openMessage(name, ...mine(name)), invokeKey: current }));
+    send(name, () => port.postMessage(JSON.stringify({ ...openMessage(name, ...mine(name)), invokeKey: current })));
   },
   // The child's invoke, kept.
   async invoke(name) {
@@ -98,7 +107,7 @@ const cases = {
     const post = element.contentWindow.__ORDAVIN_BRIDGE__.postMessage;
     await load(element, local(name));
     await reportOf(name);
-    post(openMessage(name, ...mine(name)));
+    send(name, () => post(openMessage(name, ...mine(name))));
   },
   async srcdoc(name) {
     const element = document.createElement('iframe');
@@ -108,7 +117,7 @@ const cases = {
     element.removeAttribute('srcdoc');
     await load(element, local(name));
     await reportOf(name);
-    post(openMessage(name, ...mine(name)));
+    send(name, () => post(openMessage(name, ...mine(name))));
   },
 };
 for (const [name, run] of Object.entries(cases)) {

@@ -2,13 +2,15 @@
 // to this document. Then a long stream that is still going when the parent replaces it.
 const { current } = await keys();
 const got = { events: [], stream: {}, small: {} };
+// Bytes arrive as an ArrayBuffer, or over the message port as an array of numbers.
+const size = (value) => (value instanceof ArrayBuffer ? value.byteLength : Array.isArray(value) ? value.length : value);
 // A page channel whose messages (their sizes) and end marker are noted in `into`. The end
 // marker may come before messages that are fetched.
 const channel = (into) => {
   Object.assign(into, { messages: [], end: null });
   return '__CHANNEL__:' + B.transformCallback((m) => {
     if (m.end) into.end = m.index;
-    else into.messages.push(m.message instanceof ArrayBuffer ? m.message.byteLength : m.message);
+    else into.messages.push(size(m.message));
   });
 };
 const listen = (event, into) =>
@@ -19,7 +21,7 @@ await B.invoke('plugin:event|emit', { event: 'hostile/secret', payload: 'for-the
 await B.invoke('stream', { channel: channel(got.stream), count: 3, size: 2048 });  // parked, then fetched
 await B.invoke('stream', { channel: channel(got.small), count: 2, size: 16 });  // inline
 const large = await rawMessage(() => ({ cmd: 'bytes', payload: { size: 4096 }, invokeKey: current }));
-got.large = large.callback.map((v) => (v instanceof ArrayBuffer ? v.byteLength : v));
+got.large = large.callback.map(size);
 await until(() => got.events.length && got.stream.messages.length === 3 && got.stream.end !== null &&
   got.small.messages.length === 2 && got.small.end !== null, 5000);
 const long = {};
