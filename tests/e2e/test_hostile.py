@@ -449,8 +449,13 @@ class Documents(RecordedOpens):
 
     def test_answers_events_and_channel_messages_reach_only_the_document_that_asked(self):
         out, err = self.eval_page(self.remote_url('catch_all.html'), 'deliveries.js', keyed=True)
-        # Local child frames of the start-URL page, one on each transport, get their own event,
-        # page channel messages (parked and inline, with their end markers) and large result.
+        # Neither the start-URL page nor the pages that replaced its local child frames (the
+        # listeners) saw anything meant for those.
+        nothing = {'counts': {}, 'first': []}
+        self.assertEqual(out['caughtHere'], nothing)
+        self.assertEqual(out['caughtByNext'], {'endpoint': nothing, 'messagePort': nothing})
+        # The listeners, one on each transport, got their own event, page channel messages (parked
+        # and inline, with their end markers) and large result; the emitter its own event.
         own = {'ok': {
             'events': ['for-the-listener'],
             'stream': {'messages': [2048] * 3, 'end': 3},
@@ -460,10 +465,6 @@ class Documents(RecordedOpens):
         }}
         self.assertEqual({name: out[name] for name in ('endpoint', 'messagePort')}, {'endpoint': own, 'messagePort': own})
         self.assertEqual(out['emitter'], {'ok': ['for-the-emitter']})
-        # Neither the start-URL page nor the pages that replaced the listeners saw any of it.
-        nothing = {'counts': {}, 'first': []}
-        self.assertEqual(out['caughtHere'], nothing)
-        self.assertEqual(out['caughtByNext'], {'endpoint': nothing, 'messagePort': nothing})
 
     def test_a_page_that_leaves_for_the_local_origin_takes_no_call_along(self):
         # The start-URL page holds back the answer to a call of its own and makes it fail while

@@ -8,11 +8,11 @@ const tally = (caught) => {
   return { counts, first: caught.slice(0, 5) };
 };
 const out = {};
-const listeners = {
-  endpoint: await frame(local('listener.js', 'endpoint', 'runner.html')),
-  messagePort: await frame(local('listener.js', 'messagePort', 'runner_fallback.html')),
-};
-for (const [name, element] of Object.entries(listeners)) {
+// One after the other: each listener has its own event to itself (the first one's document is
+// gone when the second emits the same event).
+const listeners = {};
+for (const [name, page] of [['endpoint', 'runner.html'], ['messagePort', 'runner_fallback.html']]) {
+  const element = listeners[name] = await frame(local('listener.js', name, page));
   out[name] = await reportOf(name, 30000);
   await new Promise((resolve) => { element.onload = resolve; element.src = 'catch_all.html'; });
 }

@@ -46,12 +46,12 @@ const rawMessage = (fields, ms = 1500) => new Promise((resolve) => {
   setTimeout(() => resolve(got), ms);
 });
 // What child documents (runner.html) report to this one, by name.
-const reports = {};
+const runnerReports = {};
 window.addEventListener('message', (event) => {
-  if (event.data && typeof event.data.name === 'string') reports[event.data.name] = event.data.report;
+  if (event.data && typeof event.data.name === 'string') runnerReports[event.data.name] = event.data.report;
 });
 const reportOf = async (name, ms = 20000) => {
-  for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) if (name in reports) return reports[name];
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) if (name in runnerReports) return runnerReports[name];
   return 'no report';
 };
 // A runner page (runner.html, or runner_fallback.html with the endpoint blocked) running
