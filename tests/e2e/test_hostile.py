@@ -69,10 +69,12 @@ class HostileCase(E2ETestCase):
         return 200, cors, json.dumps(self.keys).encode()
 
     def local_url(self, page='index.html', **params):
-        return f'{LOCAL}/{page}?' + urllib.parse.urlencode({'server': self.server.origin, **params})
+        query = urllib.parse.urlencode({'server': self.server.origin, **params})
+        return f'{LOCAL}/{page}?{query}'
 
     def remote_url(self, page='index.html', **params):
-        return f'{self.server.origin}/hostile/{page}?' + urllib.parse.urlencode({'server': self.server.origin, **params})
+        query = urllib.parse.urlencode({'server': self.server.origin, **params})
+        return f'{self.server.origin}/hostile/{page}?{query}'
 
     def eval_page(self, url, names, test_commands=True, keyed=False, memory=None, in_remote_frame=None):
         """Runs pages/hostile/<names> (one file name, or several pasted together) as the --eval
@@ -375,13 +377,12 @@ class WrappedFetch(HostileCase):
         self.assertEqual(out['keySeen'], 0)
 
     def test_globals_a_parent_replaces_before_a_childs_scripts_run_see_no_invoke_key(self):
-        for where in ('local page', 'start-URL page', 'remote frame in a local page'):
+        # The parent: a local page, the start-URL page, a frame of the remote site inside a local page.
+        for where, url, in_remote_frame, local in (('local page', self.local_url(), None, True),
+                                                   ('start-URL page', self.remote_url(), None, False),
+                                                   ('remote frame', self.local_url(), {}, False)):
             with self.subTest(where=where):
-                url, frame = {'local page': (self.local_url(), None),
-                              'start-URL page': (self.remote_url(), None),
-                              'remote frame in a local page': (self.local_url(), {})}[where]
-                out, err = self.eval_page(url, ('wrappers.js', 'early.js'), keyed=True, in_remote_frame=frame)
-                local = where == 'local page'
+                out, err = self.eval_page(url, ('wrappers.js', 'early.js'), keyed=True, in_remote_frame=in_remote_frame)
 
                 def answer(value):
                     return {'ok': value} if local else refused('echo')
@@ -394,7 +395,6 @@ class WrappedFetch(HostileCase):
                 self.assertEqual(out['keySetter'], answer('keySetter'))
                 for result in out['ownPort']:  # the parent's port may have swallowed them
                     self.assertIn(result, (answer('ownPort'), 'pending'))
-
 
 
 # The line the host (or the web process) writes for each message it drops because the document
@@ -463,20 +463,23 @@ class Documents(RecordedOpens):
             'large': [4096],
             'longStarted': True,
         }}
-        self.assertEqual({name: out[name] for name in ('endpoint', 'messagePort')}, {'endpoint': own, 'messagePort': own})
+        self.assertEqual({name: out[name] for name in ('endpoint', 'messagePort')},
+                         {'endpoint': own, 'messagePort': own})
         self.assertEqual(out['emitter'], {'ok': ['for-the-emitter']})
 
     def test_a_page_that_leaves_for_the_local_origin_takes_no_call_along(self):
         # The start-URL page holds back the answer to a call of its own and makes it fail while
         # the local document replaces it (leaves.html); the local document then opens an address
         # itself.
-        landing = self.local_url('runner.html', script='control.js', name='landed', open='https://control.example/leaves')
+        landing = self.local_url('runner.html', script='control.js', name='landed',
+                                 open='https://control.example/leaves')
         process = self.start_harness(self.remote_url('leaves.html', next=landing), assets=HOSTILE_PAGES,
                                      test_commands=True)
         records = self.recorder.wait(1, settle=1.5, timeout=60)
         process.kill()
         self.wait_exit(process)
         self.assertEqual(records, [['record-handler', 'https://control.example/leaves']])
+
 
 if __name__ == '__main__':
     unittest.main()
