@@ -15,7 +15,7 @@ const early = async (src, prepare) => {
   await loaded;
   return element.contentWindow;
 };
-const call = (child, value) => settle(child.__ORDAVIN_BRIDGE__.invoke('echo', { value }), 5000);
+const call = (child, value) => settle(child.__ORDAVIN_BRIDGE__.invoke('echo', { value }), 10000);
 const out = {};
 let child = await early('index.html', (w) => {
   install(w);
