@@ -1,6 +1,6 @@
 // Wrappers a page installs over everything the bridge's transport could touch (network objects,
 // JSON, Object and Array helpers, string methods, promise callbacks) in a window of its own
-// origin: each records its arguments in `seen`; `ipcFetches` counts fetches of the command
+// origin: each records its arguments in `seen`; `ipcFetches` counts calls fetched from the command
 // endpoint. Pasted in front of the scripts that use it.
 const seen = [];
 let ipcFetches = 0;
@@ -36,7 +36,8 @@ function install(realm) {
   };
   const originalFetch = realm.fetch;
   realm.fetch = function (input, init) {
-    if (String(input).startsWith('ipc:')) ++ipcFetches;
+    // Calls only: the transport's policy probe is an OPTIONS request with no body and no key.
+    if (String(input).startsWith('ipc:') && !(init && init.method === 'OPTIONS' && init.body === undefined)) ++ipcFetches;
     record('fetch', null, [input, init && init.headers]);
     return originalFetch.call(this, input, init);
   };
