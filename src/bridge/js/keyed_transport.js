@@ -5,6 +5,7 @@
 // extension, which also gives this world the document's stamp and delivers answers back into the
 // page's own callback registry.
 (function () {
+  'use strict';
   const osName = __VALUE_os_name__;
   const fetchChannelDataCommand = __VALUE_fetch_channel_data_command__;
   const invokeKey = __VALUE_invoke_key__;

@@ -5,6 +5,7 @@
 // cannot reach. Only that half holds the invoke key; the web-process extension binds both halves
 // to this one document, and a hand-over from any other document goes nowhere.
 (function () {
+  'use strict';
   const encode = __RAW_message_encoder__;
 
   const bridge = window['@kBridgeGlobal@'];

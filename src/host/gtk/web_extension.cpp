@@ -262,10 +262,21 @@ JSCValue* native_hand_over(GPtrArray* args, gpointer binding) {
     return nullptr;
   }
   JSCContext* context = jsc_value_get_context(document->call.value);
+  // Each argument of the kind the keyed half expects, so that it never converts a page object
+  // (which would run page code with the keyed half's functions on the stack). Only the body may
+  // be a buffer or view.
+  using Is = gboolean (*)(JSCValue*);
+  const Is expected[] = {jsc_value_is_string, jsc_value_is_number, jsc_value_is_number, jsc_value_is_array,
+                         jsc_value_is_string, nullptr, jsc_value_is_boolean};
   std::vector<JSCValue*> carried{jsc_value_new_number(context, number)};
   bool ok = true;
-  for (guint i = 2; i < 9 && ok; ++i) {
-    JSCValue* value = carry(context, arg(args, i));
+  for (guint i = 0; i < std::size(expected) && ok; ++i) {
+    JSCValue* given = arg(args, i + 2);
+    const bool body = expected[i] == nullptr;
+    const bool fits = given != nullptr && (body ? jsc_value_is_string(given) || jsc_value_is_array_buffer(given) ||
+                                                      jsc_value_is_typed_array(given)
+                                                : expected[i](given) != FALSE);
+    JSCValue* value = fits ? carry(context, given) : nullptr;
     if (value == nullptr) {
       ok = false;
     } else {
