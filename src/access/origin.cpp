@@ -41,7 +41,7 @@ detail::ParsedUrl local_origin(const OriginPolicy& policy, bool secure) {
     local.host = name + std::string(kLocalhostSuffix);
   }
   local.host_is_domain = true;
-  local.path = "/";
+  local.path += '/';  // not `= "/"`, on which GCC 12 at -O3 gives a false -Wrestrict warning
   return local;
 }
 

@@ -59,7 +59,7 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
     url.path += '/';
     if (segment->text.first != nullptr) url.path.append(segment->text.first, segment->text.afterLast);
   }
-  if (url.path.empty()) url.path = "/";
+  if (url.path.empty()) url.path += '/';  // not `= "/"`, on which GCC 12 at -O3 gives a false -Wrestrict warning
   url.has_query_or_fragment = uri.query.first != nullptr || uri.fragment.first != nullptr;
   return url;
 }

@@ -1,5 +1,7 @@
 #include "manifest/manifest.hpp"
 
+#include "manifest/identity.hpp"
+
 namespace ordavin::manifest {
 
 namespace data {
@@ -35,9 +37,9 @@ std::string bundle_type() {
 
 Manifest build_manifest() {
   Manifest m;
-  m.productName = "Ordavin";
+  m.productName = std::string(identity::kProductName);
   m.version = "1.0.0";
-  m.identifier = "com.kestrovan.ordavinchat";
+  m.identifier = std::string(identity::kIdentifier);
 
   WindowRecord main;
   main.label = "main";
@@ -58,10 +60,10 @@ Manifest build_manifest() {
 
 PackageInfo package_info() {
   return PackageInfo{
-      .name = "Ordavin",
+      .name = std::string(identity::kProductName),
       .version = Version::parse(ORDAVIN_VERSION).value(),
       .authors = "Kestrovan",
-      .description = "Ordavin 智能模型聚合平台 桌面客户端",
+      .description = std::string(identity::kDescription),
       .crateName = "ordavin-chat",
   };
 }

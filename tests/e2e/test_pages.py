@@ -2,6 +2,7 @@
 close request, the local origin, and the persistent profile."""
 import json
 import os
+import re
 import time
 import unittest
 
@@ -150,10 +151,13 @@ class LocalOrigin(E2ETestCase):
     '''
 
     def fetch_all(self, paths, **kwargs):
+        return self.fetch_run(paths, **kwargs).value
+
+    def fetch_run(self, paths, **kwargs):
         run = self.harness(self.server.url('/blank.html'), eval_js=self.FETCH.replace('PATHS', json.dumps(paths)),
                            **kwargs)
         self.assertRan(run)
-        return run.value
+        return run
 
     def test_every_path_gets_the_connecting_page(self):
         # Fetched across origins from the page: the read succeeds only because the answers allow
@@ -174,6 +178,33 @@ class LocalOrigin(E2ETestCase):
         self.assertEqual(answers['/links'][:2], [200, 'text/html'])  # found at links.html
         self.assertEqual(answers['/nothing'], [500, 'text/plain', 'asset not found: nothing'])
 
+    def test_host_diagnostics_go_to_glib_log_only_when_asked(self):
+        fallback = 'DEBUG ordavin::host::local_origin: Asset `links` not found; fallback to links.html'
+        missing = 'ERROR ordavin::host::local_origin: asset not found: nothing'
+        cases = {
+            # G_MESSAGES_DEBUG value: whether the host's records show
+            None: False,
+            'Gtk': False,
+            'ordavin': True,
+            'all': True,
+        }
+        for value, shown in cases.items():
+            with self.subTest(G_MESSAGES_DEBUG=value):
+                env = self.env()
+                env.pop('G_MESSAGES_DEBUG', None)
+                if value is not None:
+                    env['G_MESSAGES_DEBUG'] = value
+                run = self.fetch_run(['/links', '/nothing'], assets=PAGES, env=env)
+                # Both records were made: the fall-back was taken and the missing asset refused.
+                self.assertEqual(run.value['/links'][:2], [200, 'text/html'])
+                self.assertEqual(run.value['/nothing'][0], 500)
+                stderr = run.stderr
+                if shown:
+                    self.assertRegex(stderr, r'ordavin-DEBUG: [0-9:.]+: ' + re.escape(fallback))
+                    self.assertRegex(stderr, r'ordavin-INFO: [0-9:.]+: ' + re.escape(missing))
+                else:
+                    self.assertNotIn('ordavin::host', stderr)
+
 
 class Profile(E2ETestCase):
     def test_cookies_and_local_storage_survive_a_restart(self):
@@ -188,6 +219,8 @@ class Profile(E2ETestCase):
         ''')
         self.assertRan(first)
         self.assertIn('session=kept', first.value)
+        # The profile's folders are named after the program (here the harness).
+        self.assertTrue(os.path.isfile(os.path.join(self.profile, 'data', 'ordavin-harness', 'cookies.sqlite')))
 
         second = self.harness(self.server.url('/blank.html'), eval_js='''
             return [document.cookie, localStorage.getItem('note')];

@@ -1,5 +1,6 @@
 """The program's main window on X11: caption, size, place, size hints, icon, and its end."""
 import os
+import re
 import shutil
 import unittest
 
@@ -18,13 +19,20 @@ class MainWindow(E2ETestCase):
         screen_w, screen_h = self.xvfb.size
         self.assertEqual((x, y), ((screen_w - 1280) // 2, (screen_h - 860) // 2))
         self.assertEqual(min_size_hint(self.display, wid), (420, 600))
-        icon = xprop(self.display, wid, '_NET_WM_ICON')
-        self.assertIn('Icon (16 x 16)', icon)
+        # The desktop matches the window to the installed desktop entry by its class, and task
+        # switchers pick an icon size instead of scaling the 16 px one up (xprop reads the whole
+        # icon property only when told to).
+        self.assertIn('WM_CLASS(STRING) = "com.kestrovan.ordavinchat", "com.kestrovan.ordavinchat"',
+                      xprop(self.display, wid, 'WM_CLASS'))
+        icons = re.findall(r'Icon \((\d+) x (\d+)\)', xprop(self.display, wid, '-len', '1000000', '_NET_WM_ICON'))
+        self.assertEqual([(int(w), int(h)) for w, h in icons], [(s, s) for s in (16, 24, 32, 48, 64, 128, 256)])
 
         send_close_request(self.display, wid)
         run = self.wait_exit(program)
         self.assertEqual(run.returncode, 0, run)
         self.assertEqual(windows_of(self.display, program.pid), [])
+        # The browser profile is named after the program, not after the window class.
+        self.assertTrue(os.path.isdir(os.path.join(self.profile, 'data', 'ordavin')))
 
     def test_arguments_are_not_read(self):
         program = self.start([binary('ORDAVIN_PROGRAM'), '--url', 'http://127.0.0.1:1/', '--bogus'])
@@ -48,10 +56,11 @@ class SetupFailures(E2ETestCase):
         os.makedirs(lonely)
         shutil.copy2(binary('ORDAVIN_PROGRAM'), lonely)
         run = self.run_binary([os.path.join(lonely, os.path.basename(binary('ORDAVIN_PROGRAM')))], timeout=30)
-        if 'is missing' not in run.stderr and run.returncode == 0:
-            self.skipTest('an installed extension was found')
         self.assertEqual(run.returncode, 101, run)
-        self.assertIn('Failed to setup app: the web-process extension is missing', run.stderr)
+        # Both places it looks are named: beside it (a build tree) and where an install puts it.
+        installed = os.path.normpath(os.path.join(self._temp, binary('ORDAVIN_WEBEXT_INSTALL_DIR')))
+        self.assertIn(f'Failed to setup app: the web-process extension is missing (looked for '
+                      f'{lonely}/webext/libordavin-webext.so, {installed}/libordavin-webext.so)', run.stderr)
         self.assertEqual(run.stderr.count('Failed to setup app'), 1)
 
 

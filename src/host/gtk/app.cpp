@@ -12,6 +12,7 @@
 #include "app/fatal.hpp"
 #include "app/os.hpp"
 #include "bridge/names.hpp"
+#include "host/gtk/glib_log.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/gtk/window.hpp"
@@ -299,21 +300,21 @@ void on_theme_setting(GObject*, GParamSpec*, gpointer data) {
 
 Result<std::string> web_extension_directory() {
   std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  std::vector<std::filesystem::path> candidates;
-  if (!ec) candidates.push_back(exe.parent_path() / "webext");
-#ifdef ORDAVIN_WEBEXT_INSTALL_DIR
-  candidates.emplace_back(ORDAVIN_WEBEXT_INSTALL_DIR);
-#endif
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return Error{"the web-process extension cannot be found: the program's own path is unknown (" + ec.message() +
+                       ")"};
+  // Beside the executable in the build tree; where the install put it, seen from the executable.
+  const std::filesystem::path bindir = exe.parent_path();
+  const std::filesystem::path candidates[] = {bindir / "webext",
+                                              (bindir / ORDAVIN_WEBEXT_FROM_BINDIR).lexically_normal()};
   for (const auto& dir : candidates) {
     if (std::filesystem::is_regular_file(dir / kExtensionFile, ec)) return dir.string();
   }
-  std::string searched;
-  for (const auto& dir : candidates) searched += (searched.empty() ? "" : ", ") + (dir / kExtensionFile).string();
-  return Error{"the web-process extension is missing (looked for " + searched + ")"};
+  return Error{"the web-process extension is missing (looked for " + (candidates[0] / kExtensionFile).string() +
+               ", " + (candidates[1] / kExtensionFile).string() + ")"};
 }
 
-App::App(host::Host& host) : host_(host) {}
+App::App(host::Host& host, std::string profile_name) : host_(host), profile_name_(std::move(profile_name)) {}
 
 App::~App() {
   if (GtkSettings* settings = gtk_settings_get_default()) {
@@ -330,9 +331,8 @@ Status App::create_web_context() {
 
   // The profile lives where WebKitGTK puts it for the program: its data and cache folders named
   // after the program. Cookies are kept there too, so a login survives a restart.
-  const char* program = g_get_prgname() != nullptr ? g_get_prgname() : "ordavin";
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), program, nullptr);
-  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), program, nullptr);
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), profile_name_.c_str(), nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), profile_name_.c_str(), nullptr);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
                                                                    "base-cache-directory", cache_dir, nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
@@ -394,10 +394,17 @@ Status App::create_manifest_windows() {
 }
 
 Result<int> App::run() {
+  route_log_to_glib();
+  // The desktop knows the program by the manifest's identifier: it is the window class (X11)
+  // and the application id (Wayland), which match the installed desktop entry's name.
+  const std::string& identifier = host_.context().manifest.identifier;
+  g_set_prgname(identifier.c_str());
   // The loop and the display come first; without them no window can be made.
   if (!gtk_init_check(nullptr, nullptr)) {
     app::fatal("Failed to setup app: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
+  // After GTK's start-up, which sets the class from the program name with a capital letter.
+  gdk_set_program_class(identifier.c_str());
   Status built = host_.build(*this);
   if (!built) return built.error();
 

@@ -21,7 +21,8 @@ class GtkHostWebview;
 
 class App final : public host::Runtime {
  public:
-  explicit App(host::Host& host);
+  // `profile_name` names the browser profile's folders under the user's data and cache folders.
+  explicit App(host::Host& host, std::string profile_name = "ordavin");
   ~App() override;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -67,6 +68,7 @@ class App final : public host::Runtime {
   Status create_manifest_windows();
 
   host::Host& host_;
+  std::string profile_name_;
   WebKitWebContext* web_context_ = nullptr;
   // Signs the stamps that the web-process extension gives each document (frame_messages.hpp).
   std::array<std::uint8_t, kDocumentSecretSize> document_secret_{};
@@ -80,7 +82,7 @@ class App final : public host::Runtime {
 };
 
 // Where the web-process extension lives: beside the executable in the build tree, or in the
-// installed library folder.
+// installed library folder, found from the executable's own folder.
 Result<std::string> web_extension_directory();
 
 }  // namespace ordavin::gtk

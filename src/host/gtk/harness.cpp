@@ -155,7 +155,6 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
     eval_body = text.str();
   }
 
-  g_set_prgname(setup.program_name);
   g_set_application_name("Ordavin");
 
   int exit_code = 0;
@@ -169,7 +168,7 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
     config.label = args.label;
     if (args.assets) config.assets = std::make_shared<host::DirectoryAssets>(*args.assets);
     host::Host host(std::move(builder), std::move(context), std::move(config));
-    App app(host);
+    App app(host, setup.program_name);
 
     EvalRun eval;
     eval.app = &app;

@@ -36,6 +36,7 @@ Result<HarnessArgs> parse_harness_args(int argc, char** argv);
 struct HarnessSetup {
   host::HooksFactory hooks_factory;
   std::function<void(App&)> on_windows_created;
+  // Names the browser profile's folders.
   const char* program_name = "ordavin-harness";
 };
 

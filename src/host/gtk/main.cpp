@@ -6,8 +6,6 @@
 #include "host/gtk/app.hpp"
 
 int main() {
-  // Names the browser profile's folders and the windows' class.
-  g_set_prgname("ordavin");
   g_set_application_name("Ordavin");
 
   ordavin::app::Startup startup;
@@ -16,7 +14,7 @@ int main() {
     ordavin::host::HostConfig config;
     config.hooks_factory = ordavin::host::application_hooks_factory();
     ordavin::host::Host host(std::move(builder), std::move(context), std::move(config));
-    ordavin::gtk::App app(host);
+    ordavin::gtk::App app(host, "ordavin");
     auto ran = app.run();
     host.shutdown();
     if (!ran) return ran.error();

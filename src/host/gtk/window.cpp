@@ -10,6 +10,11 @@
 #include "support/log.hpp"
 
 namespace ordavin::gtk {
+namespace icons {
+extern const std::span<const std::uint8_t> kWindowIcon24, kWindowIcon32, kWindowIcon48, kWindowIcon64,
+    kWindowIcon128, kWindowIcon256;
+}  // namespace icons
+
 namespace {
 
 constexpr std::string_view kLogTarget = "ordavin::host::window";
@@ -31,11 +36,27 @@ GdkMonitor* monitor_under_pointer(GdkDisplay* display) {
 
 GdkPixbuf* icon_pixbuf(const manifest::Icon& icon) {
   if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4 || icon.width == 0) return nullptr;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  // The pixels are compiled in and outlive every window: no copy.
+  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
                                                 static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
   g_bytes_unref(bytes);
   return pixbuf;
+}
+
+// The window's icon: the given one (the manifest's 16 px picture) and, beside it, the same
+// picture at the larger sizes, so that task switchers and docks pick a size instead of scaling.
+void set_window_icons(GtkWindow* window, const manifest::Icon& icon) {
+  const manifest::Icon larger[] = {{icons::kWindowIcon24, 24, 24},   {icons::kWindowIcon32, 32, 32},
+                                   {icons::kWindowIcon48, 48, 48},   {icons::kWindowIcon64, 64, 64},
+                                   {icons::kWindowIcon128, 128, 128}, {icons::kWindowIcon256, 256, 256}};
+  GList* list = nullptr;
+  if (GdkPixbuf* pixbuf = icon_pixbuf(icon)) list = g_list_append(list, pixbuf);
+  for (const auto& each : larger) {
+    if (GdkPixbuf* pixbuf = icon_pixbuf(each)) list = g_list_append(list, pixbuf);
+  }
+  gtk_window_set_icon_list(window, list);
+  g_list_free_full(list, g_object_unref);
 }
 
 host::Theme theme_of_settings() {
@@ -100,10 +121,7 @@ Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(App& app, const man
 
   // The page's title never reaches the caption: the web view's title is not connected to it.
   gtk_window_set_title(window, record.title.c_str());
-  if (GdkPixbuf* pixbuf = icon_pixbuf(icon)) {
-    gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
-  }
+  set_window_icons(window, icon);
 
   // Sizes are logical in the record and physical on screen. GTK 3 counts in application pixels
   // (physical divided by its integer scale), so the physical geometry is divided back.

@@ -1,0 +1,147 @@
+"""The program installed with `cmake --install`: under a prefix of its own choosing (with a space in
+it) and staged under DESTDIR, it finds its web-process extension from its own folder and runs from
+there; the desktop entry, icons and AppStream metadata are in place, valid, and the desktop entry
+starts the installed program."""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+from ordavin_e2e import E2ETestCase, binary, send_close_request, wait_for_window, xdotool, xprop
+
+IDENTIFIER = 'com.kestrovan.ordavinchat'
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def cmake_install(prefix, destdir=None):
+    env = dict(os.environ)
+    env.pop('DESTDIR', None)
+    if destdir:
+        env['DESTDIR'] = destdir
+    result = subprocess.run([binary('ORDAVIN_CMAKE'), '--install', binary('ORDAVIN_BUILD_DIR'), '--prefix', prefix],
+                            env=env, capture_output=True, text=True, timeout=300)
+    if result.returncode != 0:
+        raise AssertionError(f'cmake --install failed:\n{result.stdout}{result.stderr}')
+
+
+def running(pid):
+    """Whether the process exists and has not ended (a process nobody waits for stays a zombie)."""
+    try:
+        with open(f'/proc/{pid}/stat') as f:
+            return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
+    except OSError:
+        return False
+
+
+def wait_until(found, what, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = found()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError(f'waited {timeout} s for {what}')
+
+
+def png_size(path):
+    with open(path, 'rb') as f:
+        head = f.read(24)
+    assert head[:8] == b'\x89PNG\r\n\x1a\n' and head[12:16] == b'IHDR', path
+    return struct.unpack('>II', head[16:24])
+
+
+class Installed(E2ETestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.root = tempfile.mkdtemp(prefix='ordavin-install-')
+        # Where each install's files are, and the prefix the program was installed for.
+        cls.prefix = os.path.join(cls.root, 'a prefix', 'opt')
+        cmake_install(cls.prefix)
+        cls.staged_prefix = '/opt/ordavin-staged'
+        cls.staged = os.path.join(cls.root, 'stage') + cls.staged_prefix
+        cmake_install(cls.staged_prefix, destdir=os.path.join(cls.root, 'stage'))
+        cls.installs = {'prefix': cls.prefix, 'DESTDIR': cls.staged}
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+        super().tearDownClass()
+
+    def test_files_in_place_and_valid(self):
+        webext = f'{binary("ORDAVIN_WEBEXT_INSTALL_DIR")}/libordavin-webext.so'
+        expected = sorted(
+            ['bin/ordavin', webext, f'share/applications/{IDENTIFIER}.desktop',
+             f'share/metainfo/{IDENTIFIER}.metainfo.xml', f'share/icons/hicolor/scalable/apps/{IDENTIFIER}.svg'] +
+            [f'share/icons/hicolor/{s}x{s}/apps/{IDENTIFIER}.png' for s in ICON_SIZES])
+        for name, root in self.installs.items():
+            with self.subTest(name):
+                found = sorted(os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs)
+                self.assertEqual(found, expected)
+                for size in ICON_SIZES:
+                    self.assertEqual(png_size(f'{root}/share/icons/hicolor/{size}x{size}/apps/{IDENTIFIER}.png'),
+                                     (size, size))
+                metainfo = f'{root}/share/metainfo/{IDENTIFIER}.metainfo.xml'
+                for argv in (['desktop-file-validate', f'{root}/share/applications/{IDENTIFIER}.desktop'],
+                             ['appstreamcli', 'validate', '--no-net', metainfo]):
+                    result = subprocess.run(argv, capture_output=True, text=True, timeout=60)
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+        # Exec names the program where the prefix put it, quoted for the space; DESTDIR is not part of it.
+        with open(f'{self.prefix}/share/applications/{IDENTIFIER}.desktop', encoding='utf-8') as f:
+            entry = f.read()
+        self.assertIn(f'\nExec="{self.prefix}/bin/ordavin"\n', entry)
+        self.assertIn(f'\nStartupWMClass={IDENTIFIER}\n', entry)
+        self.assertIn(f'\nIcon={IDENTIFIER}\n', entry)
+        with open(f'{self.staged}/share/applications/{IDENTIFIER}.desktop', encoding='utf-8') as f:
+            self.assertIn(f'\nExec={self.staged_prefix}/bin/ordavin\n', f.read())
+
+    def test_the_installed_program_runs_from_where_it_is(self):
+        for name, root in self.installs.items():
+            with self.subTest(name):
+                program = self.start([f'{root}/bin/ordavin'])
+                wid = wait_for_window(self.display, program.pid)[0]
+                self.assertIn(f'"{IDENTIFIER}", "{IDENTIFIER}"', xprop(self.display, wid, 'WM_CLASS'))
+                send_close_request(self.display, wid)
+                self.assertRan(self.wait_exit(program), 0)
+
+    def test_the_extension_loads_from_the_install(self):
+        # The harness (never installed) copied beside the installed program finds the extension
+        # the same way; the message port exists only when the web process loaded it.
+        for name, root in self.installs.items():
+            with self.subTest(name):
+                harness = f'{root}/bin/ordavin-harness'
+                shutil.copy2(binary('ORDAVIN_HARNESS'), harness)
+                try:
+                    run = self.run_binary([harness, '--url', self.server.url('/blank.html'), '--eval', self.write(
+                        'port.js', 'return typeof (window.ipc && window.ipc.postMessage)'), '--timeout', '30'])
+                finally:
+                    os.remove(harness)
+                self.assertRan(run)
+                self.assertEqual(run.value, 'function')
+
+    def test_the_desktop_entry_starts_the_installed_program(self):
+        # The launched program keeps gio's output streams: they go to a file, not to a pipe that
+        # would stay open as long as it runs.
+        with open(os.path.join(self._temp, 'launched.log'), 'w+') as log:
+            launched = subprocess.run(['gio', 'launch', f'{self.prefix}/share/applications/{IDENTIFIER}.desktop'],
+                                      env=self.env(), stdout=log, stderr=log, timeout=60)
+            log.seek(0)
+            self.assertEqual(launched.returncode, 0, log.read())
+        # gio has gone: the program is found by its window class, and then by its window's pid.
+        wid = wait_until(lambda: [int(w) for w in xdotool(self.display, 'search', '--onlyvisible', '--classname',
+                                                           IDENTIFIER, check=False).split()], 'a launched window')[0]
+        pid = int(re.search(r'= (\d+)', xprop(self.display, wid, '_NET_WM_PID')).group(1))
+        try:
+            self.assertEqual(os.readlink(f'/proc/{pid}/exe'), f'{self.prefix}/bin/ordavin')
+        finally:
+            send_close_request(self.display, wid)
+            wait_until(lambda: not running(pid), 'the launched program to end after the close request')
+
+
+if __name__ == '__main__':
+    unittest.main()
