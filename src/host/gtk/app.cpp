@@ -11,11 +11,15 @@
 
 #include "app/fatal.hpp"
 #include "bridge/names.hpp"
+#include "host/gtk/downloads.hpp"
+#include "host/gtk/permissions.hpp"
+#include "host/gtk/profile.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/gtk/window.hpp"
 #include "host/languages.hpp"
 #include "host/request_budget.hpp"
+#include "support/log.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -322,6 +326,9 @@ Status App::create_web_context() {
   const char* program = g_get_prgname() != nullptr ? g_get_prgname() : "ordavin";
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), program, nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), program, nullptr);
+  for (const gchar* folder : {data_dir, cache_dir}) {
+    if (Status made = make_profile_folder_private(folder); !made) log::warn("ordavin::host", made.message());
+  }
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
                                                                    "base-cache-directory", cache_dir, nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
@@ -330,6 +337,8 @@ Status App::create_web_context() {
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_free(cookie_file);
   g_object_unref(data);
+  handle_downloads(web_context_);
+  handle_permissions(web_context_, data_dir);
   g_free(data_dir);
   g_free(cache_dir);
 

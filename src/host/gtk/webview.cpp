@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "host/gtk/app.hpp"
+#include "host/gtk/crash_page.hpp"
 #include "host/gtk/frame_messages.hpp"
+#include "host/gtk/permissions.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/window.hpp"
 #include "host/local_origin.hpp"
@@ -164,7 +166,8 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   g_signal_connect(widget, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(widget, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(widget, "user-message-received", G_CALLBACK(on_user_message), this);
-  g_signal_connect(widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  recover_from_crashes(view_, label_, start_url_);
+  attach_permission_prompts(view_);
   // Runs before the widget's own event handling.
   g_signal_connect(widget, "event", G_CALLBACK(on_event), this);
   if (drag_drop_enabled_) {
@@ -318,19 +321,6 @@ gboolean GtkHostWebview::on_user_message(WebKitWebView*, WebKitUserMessage* mess
   };
   guarded("frame_message", [&] { hook(keep, std::move(frame_message)); });
   return TRUE;
-}
-
-void GtkHostWebview::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                               gpointer data) {
-  auto* self = static_cast<GtkHostWebview*>(data);
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  log::error(kLogTarget, "the web process of web view `" + self->label_ + "` ended unexpectedly");
-  // One reload brings the page back; a page that keeps crashing its process is left alone.
-  gint64 now = g_get_monotonic_time();
-  if (now - self->last_crash_reload_ > 10 * G_USEC_PER_SEC) {
-    self->last_crash_reload_ = now;
-    webkit_web_view_reload(view);
-  }
 }
 
 // Page zoom by gestures is off unless the record turns it on: touchpad pinches never reach

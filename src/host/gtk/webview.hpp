@@ -53,7 +53,6 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer self);
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static gboolean on_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
@@ -77,7 +76,6 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   std::vector<GdkEventSequence*> touches_;
   WebKitWebView* view_ = nullptr;
   int loads_finished_ = 0;
-  gint64 last_crash_reload_ = 0;
 
   // The file drag in progress, if any.
   struct Drag {
