@@ -32,6 +32,7 @@ class UiProbe:
                 else:
                     self.other.append(line)
                 self._changed.notify_all()
+        self.process.stderr.close()
         with self._changed:
             self._changed.notify_all()
 
@@ -85,5 +86,12 @@ class UiProbe:
                           f'a button {label!r}')
         button = sorted((b for b in found['buttons'] if b['label'] == label), key=lambda b: b['y'])[index]
         xdotool(self.display, 'mousemove', button['x'], button['y'])
+        time.sleep(0.2)
+        xdotool(self.display, 'click', 1)
+
+    def click_page(self, x, y):
+        """Clicks a point of the page (CSS pixels from the web view's top-left corner, at scale 1)."""
+        page = self.wait(lambda s: s['pages'], 'a web view')['pages'][0]
+        xdotool(self.display, 'mousemove', page['x'] + x, page['y'] + y)
         time.sleep(0.2)
         xdotool(self.display, 'click', 1)

@@ -337,7 +337,9 @@ Status App::create_web_context() {
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_free(cookie_file);
   g_object_unref(data);
-  handle_downloads(web_context_);
+  handle_downloads(web_context_, [this](const std::string& uri, WebKitWebView* view) {
+    return local_download_answer(uri, view);
+  });
   handle_permissions(web_context_, data_dir);
   g_free(data_dir);
   g_free(cache_dir);
@@ -432,6 +434,15 @@ Result<int> App::run() {
 void App::exit(int code) {
   exit_code_ = code;
   if (running_) gtk_main_quit();
+}
+
+std::optional<host::HttpResponse> App::local_download_answer(const std::string& uri, WebKitWebView* view) const {
+  gchar* scheme = g_uri_parse_scheme(uri.c_str());
+  const bool local = scheme != nullptr && g_ascii_strcasecmp(scheme, std::string(names::kLocalName).c_str()) == 0;
+  g_free(scheme);
+  if (!local) return std::nullopt;
+  auto webview = find_webview(view);
+  return host_.answer_local(uri, webview ? webview->window_origin() : std::string("null"));
 }
 
 std::shared_ptr<GtkHostWebview> App::find_webview(WebKitWebView* view) const {

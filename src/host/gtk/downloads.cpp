@@ -1,12 +1,14 @@
 #include "host/gtk/downloads.hpp"
 
 #include <fcntl.h>
+#include <libsoup/soup.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <glib/gstdio.h>
 
@@ -437,11 +439,30 @@ void on_failed(WebKitDownload*, GError* error, gpointer data) {
   show_state(item);
 }
 
+// A body that ended before the length the server gave, without an error from the network (a
+// connection closed early), is no complete file. A coded body's length says nothing of the
+// decoded data, so only plain bodies are measured.
+std::optional<std::string> cut_short(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (response == nullptr) return std::nullopt;
+  const guint64 expected = webkit_uri_response_get_content_length(response);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* coding = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (expected == 0 || (coding != nullptr && g_ascii_strcasecmp(coding, "identity") != 0)) return std::nullopt;
+  const guint64 received = webkit_download_get_received_data_length(download);
+  if (received >= expected) return std::nullopt;
+  return "the connection ended after " + size_text(received) + " of " + size_text(expected);
+}
+
 void on_finished(WebKitDownload* download, gpointer data) {
   const ItemPtr& item = *static_cast<ItemPtr*>(data);
   if (item->state == State::Running) {
-    auto saved = move_into_place(item->partial, item->folder, item->name);
-    if (saved) {
+    if (auto cut = cut_short(download)) {
+      remove_partial(*item);
+      item->state = State::Failed;
+      item->failure = *cut;
+      log::warn(kLogTarget, "download of " + item->name + " failed: " + item->failure);
+    } else if (auto saved = move_into_place(item->partial, item->folder, item->name)) {
       item->saved = *saved;
       item->partial.clear();
       item->state = State::Saved;
@@ -465,14 +486,82 @@ void connect_item(WebKitDownload* download, const char* signal, GCallback callba
                         [](gpointer held, GClosure*) { delete static_cast<ItemPtr*>(held); }, G_CONNECT_DEFAULT);
 }
 
+// ---- what WebKit cannot download -----------------------------------------------------------
+
+LocalAnswer g_local_answer;  // UI thread
+
+// The file name an address gives: its last path segment, decoded.
+std::string name_from_uri(const std::string& uri) {
+  std::string path = uri.substr(0, uri.find_first_of("?#"));
+  path = path.substr(path.find_last_of('/') + 1);
+  gchar* decoded = g_uri_unescape_string(path.c_str(), nullptr);
+  std::string name = decoded != nullptr ? decoded : path;
+  g_free(decoded);
+  return name;
+}
+
+// Saves an answer of the host's own, as a download that completed at once.
+void save_answer(Item& item, const std::string& uri, const host::HttpResponse& answer) {
+  item.name = host::download_file_name(name_from_uri(uri));
+  item.state = State::Failed;
+  if (answer.status < 200 || answer.status >= 300) {
+    item.failure = "the address answered with status " + std::to_string(answer.status);
+    return;
+  }
+  item.folder = download_folder();
+  auto partial = create_partial(item.folder, item.name);
+  if (!partial) {
+    item.failure = partial.message();
+    return;
+  }
+  item.partial = *partial;
+  GError* error = nullptr;
+  if (!g_file_set_contents_full(item.partial.c_str(), reinterpret_cast<const gchar*>(answer.body.data()),
+                                static_cast<gssize>(answer.body.size()), G_FILE_SET_CONTENTS_NONE, 0666, &error)) {
+    item.failure = std::string("cannot write it: ") + error->message;
+    g_error_free(error);
+    remove_partial(item);
+    return;
+  }
+  auto saved = move_into_place(item.partial, item.folder, item.name);
+  if (!saved) {
+    item.failure = saved.message() + "; the downloaded data is in " + item.partial;
+    return;
+  }
+  item.saved = *saved;
+  item.partial.clear();
+  item.state = State::Saved;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (webkit_response_policy_decision_is_mime_type_supported(response_decision)) return FALSE;
+  // A file, not an error page (0: not HTTP, as with blobs and the local origin).
+  const guint status = webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response_decision));
+  if (status != 0 && (status < 200 || status >= 300 || status == 204 || status == 205)) return FALSE;
+  webkit_policy_decision_download(decision);
+  return TRUE;
+}
+
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
   auto item = std::make_shared<Item>();
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (auto answer = g_local_answer && uri != nullptr ? g_local_answer(uri, view) : std::nullopt) {
+    webkit_download_cancel(download);
+    save_answer(*item, uri, *answer);
+    if (item->state == State::Failed) log::warn(kLogTarget, "download of " + item->name + " failed: " + item->failure);
+    add_row(item, view);
+    show_state(item);
+    return;
+  }
   item->download = WEBKIT_DOWNLOAD(g_object_ref(download));
   connect_item(download, "decide-destination", G_CALLBACK(on_decide_destination), item);
   connect_item(download, "received-data", G_CALLBACK(on_received_data), item);
   connect_item(download, "failed", G_CALLBACK(on_failed), item);
   connect_item(download, "finished", G_CALLBACK(on_finished), item);
-  add_row(item, webkit_download_get_web_view(download));
+  add_row(item, view);
   show_state(item);
 }
 
@@ -499,8 +588,13 @@ Result<std::string> move_into_place(const std::string& partial, const std::strin
                " is taken in " + folder};
 }
 
-void handle_downloads(WebKitWebContext* context) {
+void handle_downloads(WebKitWebContext* context, LocalAnswer local_answer) {
+  g_local_answer = std::move(local_answer);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+}
+
+void attach_downloads(WebKitWebView* view) {
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 }
 
 }  // namespace ordavin::gtk

@@ -8,14 +8,25 @@
 // Open and Show in Folder, or the failure in words.
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "host/http.hpp"
 #include "support/result.hpp"
 
 namespace ordavin::gtk {
 
+// The answer to a download's address when the host answers that address itself (the local
+// origin, which WebKit's network process cannot load); nullopt for every other address.
+using LocalAnswer = std::function<std::optional<host::HttpResponse>(const std::string& uri, WebKitWebView* view)>;
+
 // Takes over the downloads of `context`. UI thread.
-void handle_downloads(WebKitWebContext* context);
+void handle_downloads(WebKitWebContext* context, LocalAnswer local_answer);
+
+// Downloads what `view` is sent but cannot show (a type of file it has no viewer for), as the
+// Windows browser does. Before the web view's first load; UI thread.
+void attach_downloads(WebKitWebView* view);
 
 // The folder downloads go to: the user's download folder, else the home folder.
 std::string download_folder();

@@ -5,6 +5,7 @@
 
 #include "host/gtk/app.hpp"
 #include "host/gtk/crash_page.hpp"
+#include "host/gtk/downloads.hpp"
 #include "host/gtk/frame_messages.hpp"
 #include "host/gtk/permissions.hpp"
 #include "host/gtk/ui_thread.hpp"
@@ -168,6 +169,7 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   g_signal_connect(widget, "user-message-received", G_CALLBACK(on_user_message), this);
   recover_from_crashes(view_, label_, start_url_);
   attach_permission_prompts(view_);
+  attach_downloads(view_);
   // Runs before the widget's own event handling.
   g_signal_connect(widget, "event", G_CALLBACK(on_event), this);
   if (drag_drop_enabled_) {
