@@ -1,4 +1,5 @@
-// The harness with the program's own hooks, reporting what the user sees besides the page: for
+// The harness with the program's own hooks (and WebKit's stand-in camera and microphone),
+// reporting what the user sees besides the page: for
 // tests of the window's own bars (downloads, permission prompts, the crash bar) and the page
 // titles the web views show, and of the host's log records.
 //
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/gtk/harness.hpp"
+#include "host/gtk/webview.hpp"
 #include "support/log.hpp"
 
 namespace {
@@ -78,6 +80,14 @@ void collect(GtkWidget* widget, json& snapshot) {
     gchar* tooltip = gtk_widget_get_tooltip_text(widget);
     std::string name = label != nullptr ? label : (tooltip != nullptr ? tooltip : "");
     g_free(tooltip);
+    // A button with an icon alone goes by the icon's name.
+    GtkWidget* image = gtk_button_get_image(GTK_BUTTON(widget));
+    if (image == nullptr && GTK_IS_BIN(widget)) image = gtk_bin_get_child(GTK_BIN(widget));
+    if (name.empty() && image != nullptr && GTK_IS_IMAGE(image)) {
+      const gchar* icon = nullptr;
+      if (gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_ICON_NAME) gtk_image_get_icon_name(GTK_IMAGE(image), &icon, nullptr);
+      if (icon != nullptr) name = icon;
+    }
     std::erase(name, '_');  // mnemonics
     int x = 0, y = 0;
     if (on_screen(widget, x, y)) snapshot["buttons"].push_back({{"label", name}, {"x", x}, {"y", y}});
@@ -121,6 +131,14 @@ int main(int argc, char** argv) {
   });
   gtk::HarnessSetup setup;
   setup.program_name = "ordavin-ui-probe";
-  setup.on_windows_created = [](gtk::App&) { g_timeout_add(100, report_ui, new std::string()); };
+  setup.on_windows_created = [](gtk::App& app) {
+    // The display has no camera or microphone: WebKit's stand-ins serve the media requests.
+    for (const auto& webview : app.webviews()) {
+      if (auto* view = static_cast<gtk::GtkHostWebview*>(webview.get())->view()) {
+        webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
+      }
+    }
+    g_timeout_add(100, report_ui, new std::string());
+  };
   return gtk::harness_main(argc, argv, setup);
 }

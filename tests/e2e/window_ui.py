@@ -95,3 +95,9 @@ class UiProbe:
         xdotool(self.display, 'mousemove', page['x'] + x, page['y'] + y)
         time.sleep(0.2)
         xdotool(self.display, 'click', 1)
+
+    def wait_exit(self, timeout=30):
+        """The exit status, once the process has ended (its stderr stays with the probe)."""
+        status = self.process.wait(timeout)
+        self._reader.join(timeout)
+        return status

@@ -438,6 +438,9 @@ void attach_permission_prompts(WebKitWebView* view) {
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), user_script);
   webkit_user_script_unref(user_script);
 
+  // Pages may ask for the camera and the microphone, as in the Windows browser.
+  webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
+
   auto* state = new ViewPermissions{};
   state->view = view;
   g_object_set_data_full(G_OBJECT(view), kViewKey, state,
