@@ -85,7 +85,9 @@ class Xvfb:
 
 class PageServer:
     """Serves tests/e2e/pages (or another folder) on 127.0.0.1 at a free port. Routes added with
-    route() answer before the files: handler(request) -> (status, headers dict, body bytes)."""
+    route() answer before the files: handler(request) -> (status, headers dict, body), where body
+    is bytes, or an iterable of byte chunks written as they come (the connection then closes
+    after the last; a Content-Length among the headers is sent as it is)."""
 
     def __init__(self, root=PAGES):
         routes = self.routes = {}
@@ -115,9 +117,16 @@ class PageServer:
                 self.send_response(status)
                 for key, value in headers.items():
                     self.send_header(key, value)
-                self.send_header('Content-Length', str(len(body)))
+                if isinstance(body, (bytes, bytearray)):
+                    self.send_header('Content-Length', str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                    return True
+                self.close_connection = True
                 self.end_headers()
-                self.wfile.write(body)
+                for chunk in body:
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
                 return True
 
             def do_GET(self):

@@ -13,11 +13,15 @@
 #include "app/os.hpp"
 #include "bridge/names.hpp"
 #include "host/gtk/glib_log.hpp"
+#include "host/gtk/downloads.hpp"
+#include "host/gtk/permissions.hpp"
+#include "host/gtk/profile.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/gtk/window.hpp"
 #include "host/languages.hpp"
 #include "host/request_budget.hpp"
+#include "support/log.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -333,6 +337,9 @@ Status App::create_web_context() {
   // after the program. Cookies are kept there too, so a login survives a restart.
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), profile_name_.c_str(), nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), profile_name_.c_str(), nullptr);
+  for (const gchar* folder : {data_dir, cache_dir}) {
+    if (Status made = make_profile_folder_private(folder); !made) log::warn("ordavin::host", made.message());
+  }
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
                                                                    "base-cache-directory", cache_dir, nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
@@ -341,6 +348,10 @@ Status App::create_web_context() {
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_free(cookie_file);
   g_object_unref(data);
+  handle_downloads(web_context_, [this](const std::string& uri, WebKitWebView* view) {
+    return local_download_answer(uri, view);
+  });
+  handle_permissions(web_context_, data_dir);
   g_free(data_dir);
   g_free(cache_dir);
 
@@ -445,6 +456,15 @@ Result<int> App::run() {
 void App::exit(int code) {
   exit_code_ = code;
   if (running_) gtk_main_quit();
+}
+
+std::optional<host::HttpResponse> App::local_download_answer(const std::string& uri, WebKitWebView* view) const {
+  gchar* scheme = g_uri_parse_scheme(uri.c_str());
+  const bool local = scheme != nullptr && g_ascii_strcasecmp(scheme, std::string(names::kLocalName).c_str()) == 0;
+  g_free(scheme);
+  if (!local) return std::nullopt;
+  auto webview = find_webview(view);
+  return host_.answer_local(uri, webview ? webview->window_origin() : std::string("null"));
 }
 
 std::shared_ptr<GtkHostWebview> App::find_webview(WebKitWebView* view) const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ class App final : public host::Runtime {
 
  private:
   Status create_web_context();
+  // The local origin's answer to a download of one of its addresses (WebKit cannot fetch those).
+  [[nodiscard]] std::optional<host::HttpResponse> local_download_answer(const std::string& uri,
+                                                                        WebKitWebView* view) const;
   Status create_manifest_windows();
 
   host::Host& host_;

@@ -5,7 +5,10 @@
 
 #include "bridge/names.hpp"
 #include "host/gtk/app.hpp"
+#include "host/gtk/crash_page.hpp"
+#include "host/gtk/downloads.hpp"
 #include "host/gtk/frame_messages.hpp"
+#include "host/gtk/permissions.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/window.hpp"
 #include "host/local_origin.hpp"
@@ -172,6 +175,9 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   g_signal_connect(widget, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(widget, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  recover_from_crashes(view_, label_, start_url_);
+  attach_permission_prompts(view_);
+  attach_downloads(view_);
   // Runs before the widget's own event handling.
   g_signal_connect(widget, "event", G_CALLBACK(on_event), this);
   if (drag_drop_enabled_) {
@@ -323,6 +329,11 @@ gboolean GtkHostWebview::on_user_message(WebKitWebView*, WebKitUserMessage* mess
   return TRUE;
 }
 
+// Every document of the page went with its process (the crash page takes care of the rest).
+void GtkHostWebview::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<GtkHostWebview*>(data)->documents_.clear();
+}
+
 void GtkHostWebview::on_frame_message(GVariant* parameters) {
   GVariant* bytes = nullptr;
   const char* origin = nullptr;
@@ -370,21 +381,6 @@ void GtkHostWebview::on_frame_removed(GVariant* parameters) {
   if (const auto& hook = app_.host().hooks().frame_removed) {
     auto keep = shared_from_this();
     guarded("frame_removed", [&] { hook(keep, frame); });
-  }
-}
-
-void GtkHostWebview::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                               gpointer data) {
-  auto* self = static_cast<GtkHostWebview*>(data);
-  // Every document of the page went with the process.
-  self->documents_.clear();
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  log::error(kLogTarget, "the web process of web view `" + self->label_ + "` ended unexpectedly");
-  // One reload brings the page back; a page that keeps crashing its process is left alone.
-  gint64 now = g_get_monotonic_time();
-  if (now - self->last_crash_reload_ > 10 * G_USEC_PER_SEC) {
-    self->last_crash_reload_ = now;
-    webkit_web_view_reload(view);
   }
 }
 

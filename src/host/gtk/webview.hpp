@@ -82,7 +82,6 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   int loads_finished_ = 0;
   // The current document of every frame, as the web process reported them: frame id -> serial.
   std::unordered_map<std::uint64_t, std::uint64_t> documents_;
-  gint64 last_crash_reload_ = 0;
 
   // The file drag in progress, if any.
   struct Drag {

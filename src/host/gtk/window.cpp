@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "host/gtk/app.hpp"
+#include "host/gtk/view_frame.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/window_geometry.hpp"
 #include "support/log.hpp"
@@ -179,7 +180,7 @@ void GtkHostWindow::show() {
 void GtkHostWindow::attach_webview(const std::shared_ptr<GtkHostWebview>& webview) {
   webviews_.push_back(webview);
   if (window_ != nullptr && webview->view() != nullptr) {
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview->view()));
+    gtk_container_add(GTK_CONTAINER(window_), view_frame_new(webview->view()));
     gtk_widget_grab_focus(GTK_WIDGET(webview->view()));
   }
 }
