@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/placement.hpp"
+
 namespace ordavin::host {
 
 std::uint32_t to_physical(double logical, double scale_factor) {
@@ -18,13 +20,20 @@ std::optional<PhysicalSize> bound(const std::optional<double>& width, const std:
   return PhysicalSize{width ? to_physical(*width, scale) : missing, height ? to_physical(*height, scale) : missing};
 }
 
+// Sizes as the placement rules take them, with the ones too large for them (no bound) held at
+// the largest they take.
+PixelSize pixels(PhysicalSize size) {
+  auto clamp = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 1u << 30)); };
+  return PixelSize{clamp(size.width), clamp(size.height)};
+}
+
 std::int32_t centred(std::int32_t start, std::uint32_t available, std::uint32_t size) {
   if (size >= available) return start;
   return start + static_cast<std::int32_t>((available - size) / 2);
 }
 }  // namespace
 
-InitialGeometry initial_geometry(const manifest::WindowRecord& record, const Monitor& monitor) {
+InitialGeometry initial_geometry(const manifest::WindowRecord& record, const Monitor& monitor, PhysicalSize frame) {
   const double scale = monitor.scale_factor > 0 ? monitor.scale_factor : 1.0;
   InitialGeometry geometry;
   geometry.min_inner = bound(record.minWidth, record.minHeight, scale, 0);
@@ -35,15 +44,15 @@ InitialGeometry initial_geometry(const manifest::WindowRecord& record, const Mon
     inner.width = std::min(inner.width, geometry.max_inner->width);
     inner.height = std::min(inner.height, geometry.max_inner->height);
   }
-  if (geometry.min_inner) {
-    inner.width = std::max(inner.width, geometry.min_inner->width);
-    inner.height = std::max(inner.height, geometry.min_inner->height);
-  }
+  const PhysicalSize least = geometry.min_inner.value_or(PhysicalSize{});
+  const PixelSize fitted = fitted_inner(pixels(inner), pixels(least), pixels(frame), pixels(monitor.work_size));
+  inner = PhysicalSize{static_cast<std::uint32_t>(fitted.width), static_cast<std::uint32_t>(fitted.height)};
   geometry.inner = inner;
 
   if (record.center) {
-    geometry.position = PhysicalPosition{centred(monitor.work_position.x, monitor.work_size.width, inner.width),
-                                         centred(monitor.work_position.y, monitor.work_size.height, inner.height)};
+    const PhysicalSize outer{inner.width + frame.width, inner.height + frame.height};
+    geometry.position = PhysicalPosition{centred(monitor.work_position.x, monitor.work_size.width, outer.width),
+                                         centred(monitor.work_position.y, monitor.work_size.height, outer.height)};
   } else if (record.x && record.y) {
     geometry.position = PhysicalPosition{static_cast<std::int32_t>(std::lround(*record.x * scale)),
                                          static_cast<std::int32_t>(std::lround(*record.y * scale))};

@@ -12,9 +12,9 @@
 #include "app/fatal.hpp"
 #include "bridge/names.hpp"
 #include "host/gtk/ui_thread.hpp"
+#include "host/gtk/user_languages.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/gtk/window.hpp"
-#include "host/languages.hpp"
 #include "host/request_budget.hpp"
 
 namespace ordavin::gtk {
@@ -334,16 +334,7 @@ Status App::create_web_context() {
   g_free(cache_dir);
 
   webkit_web_context_set_web_extensions_directory(web_context_, extensions->c_str());
-  // Browser UI language: the user's locale. Without one ("C") WebKit keeps its own default.
-  std::vector<std::string> names;
-  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) names.emplace_back(*name);
-  std::vector<std::string> languages = host::browser_languages(names);
-  if (!languages.empty()) {
-    std::vector<const gchar*> list;
-    for (const auto& language : languages) list.push_back(language.c_str());
-    list.push_back(nullptr);
-    webkit_web_context_set_preferred_languages(web_context_, list.data());
-  }
+  apply_user_languages(web_context_);
 
   const std::string local_scheme(names::kLocalName);
   webkit_web_context_register_uri_scheme(web_context_, local_scheme.c_str(), on_local_request, this, nullptr);

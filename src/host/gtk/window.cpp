@@ -5,7 +5,9 @@
 #include <exception>
 
 #include "host/gtk/app.hpp"
+#include "host/gtk/browser_keys.hpp"
 #include "host/gtk/webview.hpp"
+#include "host/gtk/window_fit.hpp"
 #include "host/window_geometry.hpp"
 #include "support/log.hpp"
 
@@ -127,6 +129,7 @@ Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(App& app, const man
   if (geometry.position) {
     gtk_window_move(window, to_i32(geometry.position->x / scale), to_i32(geometry.position->y / scale));
   }
+  refit_when_framed(window, record);
 
   gtk_window_set_resizable(window, record.resizable);
   gtk_window_set_deletable(window, record.closable);
@@ -161,7 +164,7 @@ void GtkHostWindow::show() {
 void GtkHostWindow::attach_webview(const std::shared_ptr<GtkHostWebview>& webview) {
   webviews_.push_back(webview);
   if (window_ != nullptr && webview->view() != nullptr) {
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview->view()));
+    gtk_container_add(GTK_CONTAINER(window_), with_browser_keys(webview->view()));
     gtk_widget_grab_focus(GTK_WIDGET(webview->view()));
   }
 }
