@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/gtk/find_bar.hpp"
+#include "host/gtk/frame_messages.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -39,6 +40,7 @@ Action action_for(const GdkEventKey* event) {
       if (modifiers == kCtrl) return Action::Reload;
       if (modifiers == (kCtrl | kShift)) return Action::ReloadBypassingCache;
       return Action::None;
+    // From the find bar; the page's own come through on_history_key.
     case GDK_KEY_Left:
     case GDK_KEY_KP_Left:
       return modifiers == kAlt ? Action::Back : Action::None;
@@ -72,6 +74,7 @@ class BrowserKeys {
  public:
   explicit BrowserKeys(WebKitWebView* view) : view_(view), find_bar_(view) {
     g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroyed), this);
+    g_signal_connect(view_, "user-message-received", G_CALLBACK(on_history_key), this);
   }
   ~BrowserKeys() {
     if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
@@ -149,6 +152,18 @@ class BrowserKeys {
           return G_SOURCE_REMOVE;
         },
         this);
+  }
+
+  // Alt+Left and Alt+Right come from inside the page (see history_keys.js).
+  static gboolean on_history_key(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    if (g_strcmp0(webkit_user_message_get_name(message), kHistoryKey) != 0) return FALSE;
+    GVariant* direction = webkit_user_message_get_parameters(message);
+    if (direction != nullptr && g_variant_is_of_type(direction, G_VARIANT_TYPE_STRING)) {
+      const char* text = g_variant_get_string(direction, nullptr);
+      if (g_strcmp0(text, "back") == 0) static_cast<BrowserKeys*>(data)->act(Action::Back);
+      if (g_strcmp0(text, "forward") == 0) static_cast<BrowserKeys*>(data)->act(Action::Forward);
+    }
+    return TRUE;
   }
 
   static void on_view_destroyed(GtkWidget* view, gpointer data) {

@@ -11,6 +11,8 @@
 //
 // A key reaches them only when the page did not take it: WebKit hands every key to the page
 // first and passes on the ones the page left alone (no preventDefault, no editing command).
+// Arrow keys it never passes on, so Alt+Left and Alt+Right are watched from inside the page
+// (history_keys.hpp).
 // Zoom keys and developer tools keys have no entry here, so they stay without effect.
 #include <webkit2/webkit2.h>
 

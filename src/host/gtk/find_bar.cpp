@@ -53,16 +53,20 @@ FindBar::FindBar(WebKitWebView* view)
   gtk_container_add(GTK_CONTAINER(row), count_);
   gtk_container_add(GTK_CONTAINER(row), arrows);
   gtk_container_add(GTK_CONTAINER(bar_), row);
-  gtk_search_bar_connect_entry(GTK_SEARCH_BAR(bar_), GTK_ENTRY(entry_));
   gtk_widget_show_all(row);
 
   g_signal_connect(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
   g_signal_connect(entry_, "key-press-event", G_CALLBACK(on_entry_key), this);
+  // The field's own bindings for Ctrl+G and Ctrl+Shift+G.
+  g_signal_connect_swapped(entry_, "next-match", G_CALLBACK(+[](FindBar* self) { self->next(); }), this);
+  g_signal_connect_swapped(entry_, "previous-match", G_CALLBACK(+[](FindBar* self) { self->previous(); }), this);
   g_signal_connect_swapped(up, "clicked", G_CALLBACK(+[](FindBar* self) { self->previous(); }), this);
   g_signal_connect_swapped(down, "clicked", G_CALLBACK(+[](FindBar* self) { self->next(); }), this);
-  // Escape in the field and the close button end search mode; so does close().
+  // Escape in the field, the close button and close() end search mode. (The field is not
+  // connected to the bar, which would empty it: it keeps its text for the next Ctrl+F.)
+  g_signal_connect_swapped(entry_, "stop-search", G_CALLBACK(+[](FindBar* self) { self->close(); }), this);
   g_signal_connect(bar_, "notify::search-mode-enabled", G_CALLBACK(on_mode_changed), this);
-  g_signal_connect(finder_, "found-text", G_CALLBACK(on_found), this);
+  g_signal_connect(finder_, "counted-matches", G_CALLBACK(on_counted), this);
   g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(on_not_found), this);
   g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroyed), this);
 }
@@ -81,9 +85,11 @@ bool FindBar::is_open() const {
 
 void FindBar::open() {
   if (view_ == nullptr) return;
+  const bool was_open = is_open();
   gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), TRUE);
-  gtk_widget_grab_focus(entry_);  // selects the text, so that typing replaces it
-  if (searched_.empty()) search();
+  gtk_widget_grab_focus(entry_);
+  gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);  // typing replaces the text
+  if (!was_open) search();  // the highlights of an earlier text come back
 }
 
 void FindBar::close() {
@@ -95,6 +101,7 @@ void FindBar::next() { step(+1); }
 void FindBar::previous() { step(-1); }
 
 void FindBar::search() {
+  if (!is_open()) return;  // the field's delayed search-as-you-type after the bar closed
   const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
   searched_ = text != nullptr ? text : "";
   gtk_style_context_remove_class(gtk_widget_get_style_context(entry_), "error");
@@ -104,11 +111,16 @@ void FindBar::search() {
     return;
   }
   webkit_find_controller_search(finder_, searched_.c_str(), kFindOptions, kMaxCountedMatches);
+  // The search's own answers count only what they moved over; the count is asked for apart.
+  webkit_find_controller_count_matches(finder_, searched_.c_str(), kFindOptions, kMaxCountedMatches);
 }
 
 void FindBar::step(int direction) {
   if (view_ == nullptr) return;
-  if (!is_open()) open();
+  if (!is_open()) {
+    open();  // and its search selects the first match
+    return;
+  }
   const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
   // A text typed since the last search (the field waits a moment before it searches) is
   // searched first; the step then starts from its first match.
@@ -150,9 +162,9 @@ void FindBar::on_mode_changed(GObject*, GParamSpec*, gpointer data) {
   gtk_widget_grab_focus(GTK_WIDGET(self->view_));
 }
 
-void FindBar::on_found(WebKitFindController*, guint count, gpointer data) {
+void FindBar::on_counted(WebKitFindController*, guint count, gpointer data) {
   auto* self = static_cast<FindBar*>(data);
-  if (self->searched_.empty()) return;  // a late answer to a search that was ended
+  if (self->searched_.empty() || count == 0) return;  // a late answer to an ended search; "no matches" comes apart
   gtk_style_context_remove_class(gtk_widget_get_style_context(self->entry_), "error");
   gtk_label_set_text(GTK_LABEL(self->count_), count_text(count).c_str());
 }

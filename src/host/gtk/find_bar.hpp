@@ -31,7 +31,7 @@ class FindBar {
   static void on_search_changed(GtkSearchEntry*, gpointer self);
   static gboolean on_entry_key(GtkWidget*, GdkEventKey*, gpointer self);
   static void on_mode_changed(GObject*, GParamSpec*, gpointer self);
-  static void on_found(WebKitFindController*, guint count, gpointer self);
+  static void on_counted(WebKitFindController*, guint count, gpointer self);
   static void on_not_found(WebKitFindController*, gpointer self);
   static void on_view_destroyed(GtkWidget*, gpointer self);
 

@@ -4,6 +4,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include "host/gtk/frame_messages.hpp"
+#include "host/gtk/history_keys.hpp"
 
 namespace {
 
@@ -134,4 +135,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(window_object_cleared),
                    nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(page_created), nullptr);
+  ordavin::gtk::watch_history_keys();
 }

@@ -6,6 +6,7 @@
 
 #include "host/gtk/app.hpp"
 #include "host/gtk/browser_keys.hpp"
+#include "host/gtk/theme.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/gtk/window_fit.hpp"
 #include "host/window_geometry.hpp"
@@ -38,21 +39,6 @@ GdkPixbuf* icon_pixbuf(const manifest::Icon& icon) {
                                                 static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
   g_bytes_unref(bytes);
   return pixbuf;
-}
-
-host::Theme theme_of_settings() {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (settings == nullptr) return host::Theme::Light;
-  gboolean prefer_dark = FALSE;
-  gchar* name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-  bool dark = prefer_dark != FALSE;
-  if (name != nullptr) {
-    std::string_view theme(name);
-    dark = dark || theme.ends_with("-dark") || theme.ends_with(":dark") || theme.ends_with("-Dark");
-    g_free(name);
-  }
-  return dark ? host::Theme::Dark : host::Theme::Light;
 }
 
 }  // namespace
@@ -151,7 +137,7 @@ Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(App& app, const man
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), self.get());
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(on_scale_changed), self.get());
   g_signal_connect(widget, "realize", G_CALLBACK(on_realize), self.get());
-  self->last_theme_ = theme_of_settings();
+  self->last_theme_ = current_theme();
   return self;
 }
 
@@ -382,7 +368,7 @@ Result<host::PhysicalPoint> GtkHostWindow::cursor_position() const {
   return host::PhysicalPoint{x * scale(), y * scale()};
 }
 
-host::Theme GtkHostWindow::theme() const { return theme_of_settings(); }
+host::Theme GtkHostWindow::theme() const { return current_theme(); }
 
 Status GtkHostWindow::toggle_maximize() {
   if (window_ == nullptr) return Error{"the window is gone"};
