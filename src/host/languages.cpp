@@ -44,9 +44,8 @@ std::optional<std::string> language_tag(std::string_view name) {
 
   // ISO 639 codes of two or three letters; ISO 3166 territories of two letters or three digits.
   if (language.size() < 2 || language.size() > 3 || !letters(language)) return std::nullopt;
-  if (!territory.empty() && !((territory.size() == 2 && letters(territory)) || (territory.size() == 3 && digits(territory)))) {
-    return std::nullopt;
-  }
+  const bool territory_ok = (territory.size() == 2 && letters(territory)) || (territory.size() == 3 && digits(territory));
+  if (!territory.empty() && !territory_ok) return std::nullopt;
   std::string tag = with_case(language, false);
   for (const auto& [spelling, script] : kScriptModifiers) {
     if (modifier == spelling) tag += "-" + std::string(script);

@@ -33,7 +33,7 @@ std::int32_t centred(std::int32_t start, std::uint32_t available, std::uint32_t 
 }
 }  // namespace
 
-InitialGeometry initial_geometry(const manifest::WindowRecord& record, const Monitor& monitor, PhysicalSize frame) {
+InitialGeometry initial_geometry(const manifest::WindowRecord& record, const Monitor& monitor) {
   const double scale = monitor.scale_factor > 0 ? monitor.scale_factor : 1.0;
   InitialGeometry geometry;
   geometry.min_inner = bound(record.minWidth, record.minHeight, scale, 0);
@@ -45,14 +45,13 @@ InitialGeometry initial_geometry(const manifest::WindowRecord& record, const Mon
     inner.height = std::min(inner.height, geometry.max_inner->height);
   }
   const PhysicalSize least = geometry.min_inner.value_or(PhysicalSize{});
-  const PixelSize fitted = fitted_inner(pixels(inner), pixels(least), pixels(frame), pixels(monitor.work_size));
+  const PixelSize fitted = fitted_inner(pixels(inner), pixels(least), PixelSize{}, pixels(monitor.work_size));
   inner = PhysicalSize{static_cast<std::uint32_t>(fitted.width), static_cast<std::uint32_t>(fitted.height)};
   geometry.inner = inner;
 
   if (record.center) {
-    const PhysicalSize outer{inner.width + frame.width, inner.height + frame.height};
-    geometry.position = PhysicalPosition{centred(monitor.work_position.x, monitor.work_size.width, outer.width),
-                                         centred(monitor.work_position.y, monitor.work_size.height, outer.height)};
+    geometry.position = PhysicalPosition{centred(monitor.work_position.x, monitor.work_size.width, inner.width),
+                                         centred(monitor.work_position.y, monitor.work_size.height, inner.height)};
   } else if (record.x && record.y) {
     geometry.position = PhysicalPosition{static_cast<std::int32_t>(std::lround(*record.x * scale)),
                                          static_cast<std::int32_t>(std::lround(*record.y * scale))};

@@ -68,14 +68,14 @@ TEST(InitialGeometry, CentresInTheWorkAreaAndKeepsWithinBounds) {
   EXPECT_EQ(g.max_inner->height, 900u);
   EXPECT_EQ(*g.position, (PhysicalPosition{860, 32 + 74}));
 
-  // The decorations count: a 1366 x 768 screen with a 27-pixel panel and a 37-pixel title bar.
+  // The work area counts, not the screen: a 1366 x 768 screen with a 27-pixel panel.
   m = monitor(0, 0, 1366, 768, 1.0);
   m.work_position = {0, 27};
   m.work_size = {1366, 741};
   const manifest::WindowRecord main = manifest::build_manifest().app.windows.at(0);
-  g = initial_geometry(main, m, PhysicalSize{2, 39});
-  EXPECT_EQ(g.inner, (PhysicalSize{1280, 702}));
-  EXPECT_EQ(*g.position, (PhysicalPosition{42, 27}));
+  g = initial_geometry(main, m);
+  EXPECT_EQ(g.inner, (PhysicalSize{1280, 741}));
+  EXPECT_EQ(*g.position, (PhysicalPosition{43, 27}));
   // A work area the system does not tell changes nothing.
   m.work_size = {};
   EXPECT_EQ(initial_geometry(main, m).inner, (PhysicalSize{1280, 860}));

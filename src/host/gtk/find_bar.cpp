@@ -69,6 +69,7 @@ FindBar::FindBar(WebKitWebView* view)
   g_signal_connect(finder_, "counted-matches", G_CALLBACK(on_counted), this);
   g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(on_not_found), this);
   g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroyed), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 FindBar::~FindBar() {
@@ -174,6 +175,12 @@ void FindBar::on_not_found(WebKitFindController*, gpointer data) {
   if (self->searched_.empty()) return;
   gtk_style_context_add_class(gtk_widget_get_style_context(self->entry_), "error");
   gtk_label_set_text(GTK_LABEL(self->count_), "No matches");
+}
+
+// A new page under an open bar is searched for the same text.
+void FindBar::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<FindBar*>(data);
+  if (event == WEBKIT_LOAD_FINISHED && self->is_open()) self->search();
 }
 
 // The page closed itself: nothing is left to search.

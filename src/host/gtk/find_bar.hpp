@@ -33,6 +33,7 @@ class FindBar {
   static void on_mode_changed(GObject*, GParamSpec*, gpointer self);
   static void on_counted(WebKitFindController*, guint count, gpointer self);
   static void on_not_found(WebKitFindController*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_view_destroyed(GtkWidget*, gpointer self);
 
   // Starts a search from the top of the page for the entry's text (an empty text ends it).

@@ -37,7 +37,8 @@ void free_page_ref(gpointer data) {
 // Each new document of each frame gets the watcher, in the host's world of that frame.
 void document_started(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, keys_world());
-  JSCValue* install = jsc_context_evaluate(context, js::kJsHistoryKeys.data(), static_cast<gssize>(js::kJsHistoryKeys.size()));
+  JSCValue* install =
+      jsc_context_evaluate(context, js::kJsHistoryKeys.data(), static_cast<gssize>(js::kJsHistoryKeys.size()));
   auto* page_ref = static_cast<GWeakRef*>(g_malloc0(sizeof(GWeakRef)));
   g_weak_ref_init(page_ref, page);
   JSCValue* callback = jsc_value_new_function(context, nullptr, G_CALLBACK(notify), page_ref, free_page_ref,

@@ -8,7 +8,6 @@
 #include "host/gtk/browser_keys.hpp"
 #include "host/gtk/theme.hpp"
 #include "host/gtk/webview.hpp"
-#include "host/gtk/window_fit.hpp"
 #include "host/window_geometry.hpp"
 #include "support/log.hpp"
 
@@ -115,7 +114,6 @@ Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(App& app, const man
   if (geometry.position) {
     gtk_window_move(window, to_i32(geometry.position->x / scale), to_i32(geometry.position->y / scale));
   }
-  refit_when_framed(window, record);
 
   gtk_window_set_resizable(window, record.resizable);
   gtk_window_set_deletable(window, record.closable);
