@@ -87,7 +87,8 @@ class PageServer:
     """Serves tests/e2e/pages (or another folder) on 127.0.0.1 at a free port. Routes added with
     route() answer before the files: handler(request) -> (status, headers dict, body), where body
     is bytes, or an iterable of byte chunks written as they come (the connection then closes
-    after the last; a Content-Length among the headers is sent as it is)."""
+    after the last; a Content-Length among the headers is sent as it is), or None to close the
+    connection without an answer."""
 
     def __init__(self, root=PAGES):
         routes = self.routes = {}
@@ -113,7 +114,11 @@ class PageServer:
                     return False
                 length = int(self.headers.get('Content-Length') or 0)
                 self.body = self.rfile.read(length) if length else b''
-                status, headers, body = handler(self)
+                answer = handler(self)
+                if answer is None:
+                    self.close_connection = True
+                    return True
+                status, headers, body = answer
                 self.send_response(status)
                 for key, value in headers.items():
                     self.send_header(key, value)

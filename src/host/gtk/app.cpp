@@ -17,9 +17,9 @@
 #include "host/gtk/permissions.hpp"
 #include "host/gtk/profile.hpp"
 #include "host/gtk/ui_thread.hpp"
+#include "host/gtk/user_languages.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/gtk/window.hpp"
-#include "host/languages.hpp"
 #include "host/request_budget.hpp"
 #include "support/log.hpp"
 
@@ -360,16 +360,7 @@ Status App::create_web_context() {
   webkit_web_context_set_web_extensions_initialization_user_data(
       web_context_, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, document_secret_.data(), document_secret_.size(),
                                               sizeof(std::uint8_t)));
-  // Browser UI language: the user's locale. Without one ("C") WebKit keeps its own default.
-  std::vector<std::string> names;
-  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) names.emplace_back(*name);
-  std::vector<std::string> languages = host::browser_languages(names);
-  if (!languages.empty()) {
-    std::vector<const gchar*> list;
-    for (const auto& language : languages) list.push_back(language.c_str());
-    list.push_back(nullptr);
-    webkit_web_context_set_preferred_languages(web_context_, list.data());
-  }
+  apply_user_languages(web_context_);
 
   const std::string local_scheme(names::kLocalName);
   webkit_web_context_register_uri_scheme(web_context_, local_scheme.c_str(), on_local_request, this, nullptr);

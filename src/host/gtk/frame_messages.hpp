@@ -36,5 +36,7 @@ struct StampedDocument {
 };
 // The document a stamp names, when the stamp is genuine.
 std::optional<StampedDocument> verify_document_stamp(std::span<const std::uint8_t> secret, std::string_view stamp);
+// Web process -> UI: Alt+Left or Alt+Right that the page did not take, "s": "back" or "forward".
+inline constexpr const char* kHistoryKey = "ordavin.history-key";
 
 }  // namespace ordavin::gtk

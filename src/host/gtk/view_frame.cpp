@@ -22,12 +22,12 @@ GtkBox* box_of(WebKitWebView* view, const char* key) {
 
 }  // namespace
 
-GtkWidget* view_frame_new(WebKitWebView* view) {
+GtkWidget* view_frame_new(WebKitWebView* view, GtkWidget* content) {
   GtkWidget* frame = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* top = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* bottom = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(frame), top, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(frame), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(frame), content, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(frame), bottom, FALSE, FALSE, 0);
   remember(view, kTopKey, top);
   remember(view, kBottomKey, bottom);

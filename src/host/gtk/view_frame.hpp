@@ -6,8 +6,9 @@
 
 namespace ordavin::gtk {
 
-// A frame around `view`, for the window to hold in place of the bare web view.
-GtkWidget* view_frame_new(WebKitWebView* view);
+// A frame around `view`, for the window to hold in place of the bare web view. `content` is what
+// fills the frame between its bars: the web view itself, or a container that holds it.
+GtkWidget* view_frame_new(WebKitWebView* view, GtkWidget* content);
 
 // The boxes above and below a web view in its frame (children are packed top to bottom);
 // nullptr for a web view that is in no frame, or whose frame is gone.

@@ -21,6 +21,7 @@
 #include "bridge/names.hpp"
 #include "host/gtk/frame_messages.hpp"
 #include "host/gtk/permission_intents.hpp"
+#include "host/gtk/history_keys.hpp"
 
 namespace {
 
@@ -517,4 +518,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   g_signal_connect(g_state->transport_world, "window-object-cleared", G_CALLBACK(window_object_cleared), nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(page_created), nullptr);
   ordavin::gtk::install_permission_intents();
+  ordavin::gtk::watch_history_keys();
 }
