@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/placement.hpp"
+
 namespace ordavin::host {
 
 std::uint32_t to_physical(double logical, double scale_factor) {
@@ -16,6 +18,13 @@ std::optional<PhysicalSize> bound(const std::optional<double>& width, const std:
                                   double scale, std::uint32_t missing) {
   if (!width && !height) return std::nullopt;
   return PhysicalSize{width ? to_physical(*width, scale) : missing, height ? to_physical(*height, scale) : missing};
+}
+
+// Sizes as the placement rules take them, with the ones too large for them (no bound) held at
+// the largest they take.
+PixelSize pixels(PhysicalSize size) {
+  auto clamp = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 1u << 30)); };
+  return PixelSize{clamp(size.width), clamp(size.height)};
 }
 
 std::int32_t centred(std::int32_t start, std::uint32_t available, std::uint32_t size) {
@@ -35,10 +44,9 @@ InitialGeometry initial_geometry(const manifest::WindowRecord& record, const Mon
     inner.width = std::min(inner.width, geometry.max_inner->width);
     inner.height = std::min(inner.height, geometry.max_inner->height);
   }
-  if (geometry.min_inner) {
-    inner.width = std::max(inner.width, geometry.min_inner->width);
-    inner.height = std::max(inner.height, geometry.min_inner->height);
-  }
+  const PhysicalSize least = geometry.min_inner.value_or(PhysicalSize{});
+  const PixelSize fitted = fitted_inner(pixels(inner), pixels(least), PixelSize{}, pixels(monitor.work_size));
+  inner = PhysicalSize{static_cast<std::uint32_t>(fitted.width), static_cast<std::uint32_t>(fitted.height)};
   geometry.inner = inner;
 
   if (record.center) {

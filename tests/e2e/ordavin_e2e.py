@@ -85,7 +85,10 @@ class Xvfb:
 
 class PageServer:
     """Serves tests/e2e/pages (or another folder) on 127.0.0.1 at a free port. Routes added with
-    route() answer before the files: handler(request) -> (status, headers dict, body bytes)."""
+    route() answer before the files: handler(request) -> (status, headers dict, body), where body
+    is bytes, or an iterable of byte chunks written as they come (the connection then closes
+    after the last; a Content-Length among the headers is sent as it is), or None to close the
+    connection without an answer."""
 
     def __init__(self, root=PAGES):
         routes = self.routes = {}
@@ -111,13 +114,24 @@ class PageServer:
                     return False
                 length = int(self.headers.get('Content-Length') or 0)
                 self.body = self.rfile.read(length) if length else b''
-                status, headers, body = handler(self)
+                answer = handler(self)
+                if answer is None:
+                    self.close_connection = True
+                    return True
+                status, headers, body = answer
                 self.send_response(status)
                 for key, value in headers.items():
                     self.send_header(key, value)
-                self.send_header('Content-Length', str(len(body)))
+                if isinstance(body, (bytes, bytearray)):
+                    self.send_header('Content-Length', str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                    return True
+                self.close_connection = True
                 self.end_headers()
-                self.wfile.write(body)
+                for chunk in body:
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
                 return True
 
             def do_GET(self):
@@ -369,6 +383,26 @@ class OpenRecorder:
 
 
 # ---- process helpers --------------------------------------------------------------------------
+
+def probe_events(stderr):
+    """The events the seam probe reported on stderr ("probe: " and the JSON)."""
+    return [json.loads(line[len('probe: '):]) for line in stderr.splitlines() if line.startswith('probe: ')]
+
+
+def read_stderr_until(process, done, timeout=60):
+    """What the running process has written to stderr, read as it comes until done(events) holds
+    for the probe events in it, or the deadline passes."""
+    text = b''
+    deadline = time.monotonic() + timeout
+    fd = process.stderr.fileno()
+    while not done(probe_events(text.decode(errors='replace'))) and time.monotonic() < deadline:
+        if select.select([fd], [], [], 0.2)[0]:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            text += chunk
+    return text.decode(errors='replace')
+
 
 def status_kib(pid, field):
     """A memory figure of one process in KiB from /proc/<pid>/status (VmRSS: resident now,

@@ -8,7 +8,8 @@
 //   ipc://localhost/silent   drops its responder without answering
 //   ipc://localhost/record   answers with everything recorded so far
 //   frame messages           answered into the sending frame: window.__seamReply(record)
-// The context menu the user would see is reported as its list of actions.
+// The context menu the user would see is reported as its list of actions, and the find
+// controller's answers as they come.
 // With ORDAVIN_PROBE_DRAG_FILE set, a small window at the top-left corner of the screen is a drag
 // source offering that file.
 #include <gtk/gtk.h>
@@ -114,16 +115,16 @@ Result<host::WebviewHooks> probe_hooks(host::HostEnvironment& environment) {
     }).detach();
   };
   hooks.frame_message = [](std::shared_ptr<host::Webview>, host::FrameMessage message) {
-    json entry = {{"type", "message"}, {"body", message.body}, {"frameUrl", message.frame_url},
-                  {"mainFrame", message.main_frame}};
+    json entry = {{"type", "message"}, {"body", message.body}, {"origin", message.origin}};
     g_record.add(entry);
     // Answered from a worker, into the frame that sent it.
     std::thread([reply = message.reply, text = entry.dump()] {
       reply("window.__seamReply && window.__seamReply(" + text + ");");
     }).detach();
   };
-  hooks.document_replaced = [](std::shared_ptr<host::Webview> webview) {
-    g_record.add({{"type", "document"}, {"url", webview->url()}});
+  hooks.document_created = [](std::shared_ptr<host::Webview>, const host::DocumentId& document,
+                               bool main_frame) {
+    if (main_frame) g_record.add({{"type", "document"}, {"frame", document.frame}, {"serial", document.serial}});
   };
   hooks.drag = [](std::shared_ptr<host::Webview>, host::DragEvent event) {
     g_record.add({{"type", "drag"}, {"kind", drag_kind(event.kind)}, {"paths", event.paths},
@@ -182,6 +183,15 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   return FALSE;
 }
 
+// What the find controller reports: the number of matches of a search, or that there are none.
+void on_counted_matches(WebKitFindController* finder, guint count, gpointer) {
+  g_record.add({{"type", "find-count"}, {"text", webkit_find_controller_get_search_text(finder)}, {"count", count}});
+}
+
+void on_failed_to_find(WebKitFindController* finder, gpointer) {
+  g_record.add({{"type", "find-failed"}, {"text", webkit_find_controller_get_search_text(finder)}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,7 +201,11 @@ int main(int argc, char** argv) {
   setup.on_windows_created = [](gtk::App& app) {
     for (const auto& webview : app.webviews()) {
       auto* view = static_cast<gtk::GtkHostWebview*>(webview.get())->view();
-      if (view != nullptr) g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+      if (view == nullptr) continue;
+      g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+      WebKitFindController* finder = webkit_web_view_get_find_controller(view);
+      g_signal_connect(finder, "counted-matches", G_CALLBACK(on_counted_matches), nullptr);
+      g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(on_failed_to_find), nullptr);
     }
     if (const char* file = std::getenv("ORDAVIN_PROBE_DRAG_FILE")) open_drag_source(file);
   };

@@ -1,11 +1,14 @@
-"""The program's main window on X11: caption, size, place, size hints, icon, and its end."""
+"""The program's main window on X11: caption, size, place, size hints, icon, a size that fits the
+screen, and its end."""
+import ctypes
+import ctypes.util
 import os
 import re
 import shutil
 import unittest
 
-from ordavin_e2e import (E2ETestCase, binary, min_size_hint, send_close_request, wait_for_window, window_geometry,
-                         window_name, windows_of, xprop)
+from ordavin_e2e import (E2ETestCase, Xvfb, binary, min_size_hint, send_close_request, wait_for_window,
+                         window_geometry, window_name, windows_of, xprop)
 
 
 class MainWindow(E2ETestCase):
@@ -40,6 +43,64 @@ class MainWindow(E2ETestCase):
         self.assertEqual(window_name(self.display, wid), 'Ordavin')
         send_close_request(self.display, wid)
         self.assertRan(self.wait_exit(program), 0)
+
+
+def announce_work_area(display, x, y, width, height):
+    """Tells the display's clients that a desktop's panels leave them this work area, as a window
+    manager would: _NET_WORKAREA on the root window, which _NET_SUPPORTED lists, and the root
+    window standing in as the manager's check window."""
+    x11 = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise AssertionError(f'cannot open display {display}')
+    try:
+        root = x11.XDefaultRootWindow(dpy)
+
+        def put(name, kind, values):
+            data = (ctypes.c_long * len(values))(*values)  # format 32 is passed as longs
+            x11.XChangeProperty(dpy, root, x11.XInternAtom(dpy, name, 0), kind, 32, 0, data, len(values))
+        window_type, atom_type, cardinal_type = 33, 4, 6  # XA_WINDOW, XA_ATOM, XA_CARDINAL
+        put(b'_NET_SUPPORTING_WM_CHECK', window_type, [root])
+        put(b'_NET_SUPPORTED', atom_type, [x11.XInternAtom(dpy, b'_NET_WORKAREA', 0)])
+        put(b'_NET_WORKAREA', cardinal_type, [x, y, width, height])
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+class WindowThatFits(E2ETestCase):
+    def test_the_window_keeps_its_size_where_it_fits_and_else_takes_the_largest_that_does(self):
+        cases = (  # screen, GDK_SCALE, work area (x, y, width, height), the window's client area in pixels
+            ((1920, 1080), 1, (0, 27, 1920, 1053), (320, 123, 1280, 860)),  # fits: centred in the work area
+            ((1366, 768), 1, None, (43, 0, 1280, 768)),
+            ((1366, 768), 1, (0, 27, 1366, 741), (43, 27, 1280, 741)),
+            ((2560, 1440), 2, None, (0, 0, 2560, 1440)),
+            ((1920, 1080), 2, None, (0, 0, 1920, 1200)),  # never below the minimum (600 logical pixels high)
+        )
+        for (width, height), scale, work_area, geometry in cases:
+            with self.subTest(screen=(width, height), scale=scale, work_area=work_area):
+                xvfb = Xvfb(width, height)
+                self.addCleanup(xvfb.stop)
+                if work_area:
+                    announce_work_area(xvfb.display, *work_area)
+                env = self.env()
+                env.update({'DISPLAY': xvfb.display, 'GDK_SCALE': str(scale)})
+                program = self.start([binary('ORDAVIN_PROGRAM')], env=env)
+                wid = wait_for_window(xvfb.display, program.pid)[0]
+                self.assertEqual(window_geometry(xvfb.display, wid), geometry)
+                self.assertEqual(min_size_hint(xvfb.display, wid), (420 * scale, 600 * scale))
+                send_close_request(xvfb.display, wid)
+                self.assertRan(self.wait_exit(program), 0)
 
 
 class SetupFailures(E2ETestCase):

@@ -33,8 +33,13 @@ TEST(InitialGeometry, TheMainWindowOnMonitorsOfEachScale) {
       {monitor(0, 0, 3840, 2160, 2.0), {2560, 1720}, {840, 1200}, {640, 220}},
       // A second monitor to the right: centred on it, not on the desktop.
       {monitor(1920, 0, 1920, 1080, 1.0), {1280, 860}, {420, 600}, {2240, 110}},
-      // Smaller than the window: pinned to the work area's corner rather than off screen.
-      {monitor(0, 0, 1024, 768, 1.0), {1280, 860}, {420, 600}, {0, 0}},
+      // Smaller than the window: the largest size that fits, centred.
+      {monitor(0, 0, 1366, 768, 1.0), {1280, 768}, {420, 600}, {43, 0}},
+      {monitor(0, 0, 1024, 768, 1.0), {1024, 768}, {420, 600}, {0, 0}},
+      {monitor(0, 0, 1920, 1080, 1.5), {1920, 1080}, {630, 900}, {0, 0}},
+      {monitor(0, 0, 2560, 1440, 2.0), {2560, 1440}, {840, 1200}, {0, 0}},
+      // Never below the minimum, even where that runs off the screen: the title bar stays on it.
+      {monitor(0, 0, 1920, 1080, 2.0), {1920, 1200}, {840, 1200}, {0, 0}},
   };
   for (const auto& c : cases) {
     InitialGeometry g = initial_geometry(main, c.monitor);
@@ -62,6 +67,18 @@ TEST(InitialGeometry, CentresInTheWorkAreaAndKeepsWithinBounds) {
   EXPECT_EQ(*g.min_inner, (PhysicalSize{200, 0}));
   EXPECT_EQ(g.max_inner->height, 900u);
   EXPECT_EQ(*g.position, (PhysicalPosition{860, 32 + 74}));
+
+  // The work area counts, not the screen: a 1366 x 768 screen with a 27-pixel panel.
+  m = monitor(0, 0, 1366, 768, 1.0);
+  m.work_position = {0, 27};
+  m.work_size = {1366, 741};
+  const manifest::WindowRecord main = manifest::build_manifest().app.windows.at(0);
+  g = initial_geometry(main, m);
+  EXPECT_EQ(g.inner, (PhysicalSize{1280, 741}));
+  EXPECT_EQ(*g.position, (PhysicalPosition{43, 27}));
+  // A work area the system does not tell changes nothing.
+  m.work_size = {};
+  EXPECT_EQ(initial_geometry(main, m).inner, (PhysicalSize{1280, 860}));
 
   manifest::WindowRecord placed;
   placed.x = 10;
@@ -144,13 +161,13 @@ TEST(Host, TheFactorySeesTheOptionsAndItsHooksAreKept) {
   config.hooks_factory = [&](HostEnvironment& environment) -> Result<WebviewHooks> {
     saw_test_commands = environment.options.test_commands;
     WebviewHooks hooks;
-    hooks.document_replaced = [](std::shared_ptr<Webview>) {};
+    hooks.document_created = [](std::shared_ptr<Webview>, const DocumentId&, bool) {};
     return hooks;
   };
   Host host(app::HostBuilder{}, app::build_context(), config);
   ASSERT_TRUE(host.build(runtime).ok());
   EXPECT_TRUE(saw_test_commands);
-  EXPECT_TRUE(static_cast<bool>(host.hooks().document_replaced));
+  EXPECT_TRUE(static_cast<bool>(host.hooks().document_created));
   EXPECT_FALSE(static_cast<bool>(host.hooks().ipc_request));
 }
 
@@ -158,7 +175,43 @@ TEST(Languages, LocaleNamesBecomeLanguageTags) {
   EXPECT_EQ(browser_languages({"de_AT.UTF-8@euro", "de_AT.UTF-8", "de_AT@euro", "de_AT", "de.UTF-8", "de", "C"}),
             (std::vector<std::string>{"de-AT", "de"}));
   EXPECT_EQ(browser_languages({"zh_CN.UTF-8", "zh_CN", "zh", "C"}), (std::vector<std::string>{"zh-CN", "zh"}));
-  EXPECT_TRUE(browser_languages({"C.UTF-8", "C", "POSIX"}).empty());
+  // A locale that names no language is American English, as its messages are.
+  EXPECT_EQ(browser_languages({"C.UTF-8", "C"}), (std::vector<std::string>{"en-US"}));
+  EXPECT_EQ(browser_languages({"POSIX"}), (std::vector<std::string>{"en-US"}));
+  EXPECT_EQ(browser_languages({}), (std::vector<std::string>{"en-US"}));
+  // glibc's own fallbacks of a script locale.
+  EXPECT_EQ(browser_languages({"sr_RS.UTF-8@latin", "sr_RS@latin", "sr@latin", "sr_RS", "sr", "C"}),
+            (std::vector<std::string>{"sr-Latn-RS", "sr-Latn", "sr-RS", "sr"}));
+}
+
+TEST(Languages, OneLocaleNameAsATag) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"en_US.UTF-8", "en-US"},
+      {"de_AT@euro", "de-AT"},  // a modifier that is no script
+      {"sr_RS@latin", "sr-Latn-RS"},
+      {"uz_UZ.UTF-8@cyrillic", "uz-Cyrl-UZ"},
+      {"sd_IN@devanagari", "sd-Deva-IN"},
+      {"be_BY@latin", "be-Latn-BY"},
+      {"ca_ES.UTF-8@valencia", "ca-ES-valencia"},
+      {"nan_TW@latin", "nan-Latn-TW"},
+      {"es_419", "es-419"},
+      {"ja", "ja"},
+      {"C", nullptr},
+      {"C.UTF-8", nullptr},
+      {"POSIX", nullptr},
+      {"", nullptr},
+      {"english", nullptr},
+      {"en_USA", nullptr},
+      {"e1_US", nullptr},
+  };
+  for (const auto& [name, tag] : cases) {
+    if (tag == nullptr) {
+      EXPECT_FALSE(language_tag(name)) << name;
+    } else {
+      EXPECT_EQ(language_tag(name).value_or("(none)"), tag) << name;
+    }
+  }
+  EXPECT_EQ(spelling_languages({"de-AT", "de", "sr-Latn-RS"}), (std::vector<std::string>{"de_AT", "de", "sr_Latn_RS"}));
 }
 
 TEST(Text, PercentDecodingAndLossyUtf8) {

@@ -28,6 +28,23 @@ TEST(Placement, ScalesTheMainWindowSizesByTheMonitorScale) {
   EXPECT_EQ(to_physical(101, 1.5), 152u);  // 151.5 rounds up
 }
 
+TEST(Placement, FitsTheWindowWithItsFrameIntoTheWorkArea) {
+  struct Row {
+    PixelSize wanted, minimum, frame, room, inner;
+  };
+  const Row rows[] = {
+      {{1296, 899}, {420, 600}, {16, 39}, {1920, 1040}, {1296, 899}},  // fits: unchanged
+      {{1280, 860}, {420, 600}, {16, 39}, {1366, 728}, {1280, 689}},   // too tall
+      {{1920, 1290}, {630, 900}, {24, 56}, {1920, 1032}, {1896, 976}},  // 150 % on 1920 x 1080
+      {{2560, 1720}, {840, 1200}, {0, 0}, {1920, 1080}, {1920, 1200}},  // the minimum wins
+      {{1280, 860}, {420, 600}, {16, 39}, {0, 0}, {1280, 860}},         // no work area known
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(fitted_inner(row.wanted, row.minimum, row.frame, row.room), row.inner)
+        << row.room.width << "x" << row.room.height;
+  }
+}
+
 TEST(Placement, CentresInTheWorkAreaAndKeepsTheTitleBarReachable) {
   const PixelRect work{0, 0, 1920, 1040};  // a 1080-line screen less a 40-pixel task bar
   EXPECT_EQ(centred_in(work, 1296, 899), (PixelRect{312, 70, 1296, 899}));

@@ -8,14 +8,16 @@
 2. Under wine in Xvfb: without a WebView2 runtime the program shows the runtime-missing dialog
    (a screenshot is taken and its path logged), Return closes it, the exit status is 101 and
    standard error ends with the Failed-to-setup line; with a runtime reported by a stand-in
-   loader it fails with status 101 and says why, without a dialog; the platform checks of
-   win_checks.exe (threads, random bytes, the shell hand-off with the quoting table, the main
-   window at 100 % and 150 %).
+   loader, or registered in the wine prefix's registry as an installer registers it, it fails
+   with status 101 and says why, without a dialog; the platform checks of win_checks.exe
+   (threads, random bytes, the shell hand-off with the quoting table, the main window at 100 %
+   and 150 %, on a screen it fits and on screens it does not).
 
 Needs Debian's python3-pefile, so it runs under /usr/bin/python3. Prints "ok - ..." or
 "not ok - ..." per check and closes with "N passed, N failed".
 """
 import argparse
+import contextlib
 import os
 import shutil
 import struct
@@ -236,8 +238,9 @@ def check_executable(exe, manifest_path, icon_dir, version, tools_dir):
 # --- under wine ------------------------------------------------------------------------------------
 
 class Wine:
-    def __init__(self, build):
+    def __init__(self, build, screen='2560x1600'):
         self.build = build
+        self.screen = screen
         self.env = dict(os.environ)
         self.env.update(WINEPREFIX=os.path.join(build, 'wine'), WINEDEBUG='-all',
                         # No prompts to install .NET or HTML engines into a new prefix.
@@ -246,7 +249,7 @@ class Wine:
 
     def __enter__(self):
         read, write = os.pipe()
-        self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '2560x1600x24',
+        self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', f'{self.screen}x24',
                                       '-nolisten', 'tcp'], pass_fds=[write], stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
@@ -336,22 +339,21 @@ def check_runtime_missing(wine, exe, out_dir):
           'the failure report names the main thread and the source location')
 
 
-def check_runtime_present(wine, exe, loader, out_dir):
-    # A copy of the program beside a loader that reports a runtime; started with arguments,
-    # which the program ignores.
-    present_dir = os.path.join(out_dir, 'with-runtime')
-    os.makedirs(present_dir, exist_ok=True)
-    shutil.copy2(exe, present_dir)
-    shutil.copy2(loader, present_dir)
-    stderr_path = os.path.join(out_dir, 'runtime-present.stderr.txt')
+def run_to_the_end(wine, exe, stderr_path, args=()):
+    """Runs the program until it exits; a runtime-missing dialog it shows is closed with Return.
+    Returns (whether the dialog was shown, the exit status, the lines of standard error)."""
     with open(stderr_path, 'wb') as err:
-        process = wine.start(os.path.join(present_dir, os.path.basename(exe)), ['--some', 'ignored argument'],
-                             stderr=err)
+        process = wine.start(exe, args, stderr=err)
         dialog_seen = False
         try:
             deadline = time.monotonic() + 60
             while process.poll() is None and time.monotonic() < deadline:
-                dialog_seen = dialog_seen or bool(wine.windows_named('Error', visible_only=True))
+                dialog = wine.windows_named('Error', visible_only=True)
+                if dialog and not dialog_seen:
+                    dialog_seen = True
+                    time.sleep(0.5)
+                    wine.x('xdotool', 'windowfocus', '--sync', dialog[0])
+                    wine.x('xdotool', 'key', '--clearmodifiers', 'Return')
                 time.sleep(0.25)
             status = process.wait(timeout=5)
         except subprocess.TimeoutExpired:
@@ -359,27 +361,92 @@ def check_runtime_present(wine, exe, loader, out_dir):
             status = None
     lines = stderr_lines(stderr_path)
     note('stderr: ' + ' | '.join(lines))
+    return dialog_seen, status, lines
+
+
+def cannot_bind(lines, version):
+    return bool(lines) and lines[-1].startswith(f'Failed to setup app: the WebView2 runtime {version} is installed') \
+        and 'cannot create a web view' in lines[-1]
+
+
+def check_runtime_present(wine, exe, loader, out_dir):
+    # A copy of the program beside a loader that reports a runtime; started with arguments,
+    # which the program ignores.
+    present_dir = os.path.join(out_dir, 'with-runtime')
+    os.makedirs(present_dir, exist_ok=True)
+    shutil.copy2(exe, present_dir)
+    shutil.copy2(loader, present_dir)
+    dialog_seen, status, lines = run_to_the_end(wine, os.path.join(present_dir, os.path.basename(exe)),
+                                                os.path.join(out_dir, 'runtime-present.stderr.txt'),
+                                                ['--some', 'ignored argument'])
     check(status == 101 and not dialog_seen, 'with a runtime present this build exits with status 101, no dialog',
           f'status {status}, dialog {dialog_seen}')
-    check(bool(lines) and lines[-1].startswith('Failed to setup app: the WebView2 runtime 120.0.2210.91 is installed')
-          and 'cannot create a web view' in lines[-1], 'and says that it cannot bind the runtime')
+    check(cannot_bind(lines, '120.0.2210.91'), 'and says that it cannot bind the runtime')
 
 
-def check_platform(wine, scale, args=()):
+RUNTIME_CLIENT = r'Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
+
+
+def check_runtime_registration(wine, exe, out_dir):
+    """The runtime as an installer registers it, with no loader beside the program: a version
+    under the machine's or the user's updater key is a runtime; an empty one or 0.0.0.0 is not."""
+    cases = (  # key, pv, a runtime
+        (r'HKLM\SOFTWARE\WOW6432Node\' + RUNTIME_CLIENT, '121.0.2277.83', True),
+        (r'HKLM\SOFTWARE\' + RUNTIME_CLIENT, '121.0.2277.98', True),
+        (r'HKCU\Software\' + RUNTIME_CLIENT, '122.0.2365.52', True),
+        (r'HKLM\SOFTWARE\WOW6432Node\' + RUNTIME_CLIENT, '0.0.0.0', False),
+        (r'HKCU\Software\' + RUNTIME_CLIENT, '', False),
+    )
+    for index, (key, version, present) in enumerate(cases):
+        added = wine.run('reg', ['add', key, '/v', 'pv', '/t', 'REG_SZ', '/d', version, '/f'])
+        try:
+            if not check(added.returncode == 0, f'registered pv "{version}" under {key}', added.stderr[-300:]):
+                continue
+            dialog_seen, status, lines = run_to_the_end(wine, exe, os.path.join(out_dir, f'registered-{index}.stderr.txt'))
+            if present:
+                check(status == 101 and not dialog_seen and cannot_bind(lines, version),
+                      f'pv "{version}" under {key}: a runtime; status 101 without a dialog, saying so',
+                      f'status {status}, dialog {dialog_seen}')
+            else:
+                check(status == 101 and dialog_seen and lines[-1:] == [
+                    'Failed to setup app: Could not find the webview runtime, make sure it is installed'],
+                      f'pv "{version}" under {key}: no runtime; the dialog, then status 101',
+                      f'status {status}, dialog {dialog_seen}')
+        finally:
+            wine.run('reg', ['delete', key, '/f'])
+
+
+def check_platform(wine, scale, args=(), fits=True):
     exe = os.path.join(wine.build, 'tests', 'windows', 'win_checks.exe')
     result = wine.run(exe, args, timeout=300)
     lines = result.stdout.decode('utf-8', 'replace').replace('\r', '').splitlines()
     summary = lines[-1] if lines else ''
-    reported_scale = None
+    reported_scale, reported_fit = None, None
     for line in lines[:-1]:
         if line.startswith('# monitor scale '):
             reported_scale = float(line.split()[-1])
+        if line.startswith('# the record\'s size fits the work area: '):
+            reported_fit = line.split()[-1] == 'yes'
         if line.startswith('ok - ') or line.startswith('not ok - '):
-            check(line.startswith('ok - '), f'[{int(scale * 100)} %] ' + line.split(' - ', 1)[1])
+            check(line.startswith('ok - '), f'[{int(scale * 100)} %, {wine.screen}] ' + line.split(' - ', 1)[1])
         else:
             print(line, flush=True)
-    check(reported_scale == scale, f'[{int(scale * 100)} %] the window checks ran at that scale', str(reported_scale))
-    check(result.returncode == 0 and summary.endswith(' 0 failed'), f'[{int(scale * 100)} %] win_checks: {summary}')
+    label = f'[{int(scale * 100)} %, {wine.screen}]'
+    check(reported_scale == scale, f'{label} the window checks ran at that scale', str(reported_scale))
+    check(reported_fit == fits, f'{label} the record\'s size {"fits" if fits else "does not fit"} this screen',
+          str(reported_fit))
+    check(result.returncode == 0 and summary.endswith(' 0 failed'), f'{label} win_checks: {summary}')
+
+
+@contextlib.contextmanager
+def display_scale(wine, dpi):
+    """The display's scale for the programs started meanwhile (96 DPI is 100 %)."""
+    desktop = r'HKCU\Control Panel\Desktop'
+    wine.run('reg', ['add', desktop, '/v', 'LogPixels', '/t', 'REG_DWORD', '/d', str(dpi), '/f'])
+    try:
+        yield
+    finally:
+        wine.run('reg', ['delete', desktop, '/v', 'LogPixels', '/f'])
 
 
 def main():
@@ -404,14 +471,15 @@ def main():
     with Wine(build) as wine:
         check_runtime_missing(wine, exe, out_dir)
         check_runtime_present(wine, exe, os.path.join(build, 'tests', 'windows', 'WebView2Loader.dll'), out_dir)
+        check_runtime_registration(wine, exe, out_dir)
         check_platform(wine, 1.0)
-        # The same window checks on a 150 % display.
-        desktop = r'HKCU\Control Panel\Desktop'
-        wine.run('reg', ['add', desktop, '/v', 'LogPixels', '/t', 'REG_DWORD', '/d', '144', '/f'])
-        try:
+        with display_scale(wine, 144):
             check_platform(wine, 1.5, ['--window-only'])
-        finally:
-            wine.run('reg', ['delete', desktop, '/v', 'LogPixels', '/f'])
+    # Screens the record's size does not fit: a small laptop's, and a common one at 150 %.
+    with Wine(build, '1366x768') as wine:
+        check_platform(wine, 1.0, ['--window-only'], fits=False)
+    with Wine(build, '1920x1080') as wine, display_scale(wine, 144):
+        check_platform(wine, 1.5, ['--window-only'], fits=False)
 
     started = os.environ.get('ORDAVIN_CHECKS_STARTED')
     if started:

@@ -269,16 +269,27 @@ void check_main_window() {
   check(IsWindowVisible(hwnd) != 0, "the window is shown");
 
   SIZE client = client_size(hwnd);
-  std::printf("# client area %s\n", size_text(client).c_str());
-  check(client.cx == physical(1280) && client.cy == physical(860),
-        "the client area is 1280 x 860 logical pixels at the monitor's scale", size_text(client));
-
   RECT outer{};
   GetWindowRect(hwnd, &outer);
   MONITORINFO info{};
   info.cbSize = sizeof info;
   GetMonitorInfoW(monitor, &info);
   const RECT& work = info.rcWork;
+  // Each way on its own: 1280 x 860 logical pixels where the window with its frame fits the work
+  // area; else exactly as large as the work area, unless that is below the minimum.
+  const LONG frame_width = (outer.right - outer.left) - client.cx;
+  const LONG frame_height = (outer.bottom - outer.top) - client.cy;
+  const bool fits_across = physical(1280) + frame_width <= work.right - work.left;
+  const bool fits_down = physical(860) + frame_height <= work.bottom - work.top;
+  auto sized = [](bool fits, LONG size, LONG wanted, LONG outer_size, LONG room, LONG minimum) {
+    return fits ? size == wanted : (outer_size == room && size >= minimum) || size == minimum;
+  };
+  std::printf("# client area %s, frame %ldx%ld\n", size_text(client).c_str(), frame_width, frame_height);
+  std::printf("# the record's size fits the work area: %s\n", fits_across && fits_down ? "yes" : "no");
+  check(sized(fits_across, client.cx, physical(1280), outer.right - outer.left, work.right - work.left, physical(420)) &&
+            sized(fits_down, client.cy, physical(860), outer.bottom - outer.top, work.bottom - work.top, physical(600)),
+        "the client area is 1280 x 860 logical pixels at the monitor's scale, or the largest that fits the work area",
+        size_text(client));
   // Centred on each axis where the window fits; pinned to the top or left edge where it does not.
   auto centred = [](long start, long end, long area_start, long area_end) {
     if (end - start > area_end - area_start) return start == area_start;

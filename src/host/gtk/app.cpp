@@ -10,13 +10,18 @@
 #include <filesystem>
 
 #include "app/fatal.hpp"
+#include "app/os.hpp"
 #include "bridge/names.hpp"
 #include "host/gtk/glib_log.hpp"
+#include "host/gtk/downloads.hpp"
+#include "host/gtk/permissions.hpp"
+#include "host/gtk/profile.hpp"
 #include "host/gtk/ui_thread.hpp"
+#include "host/gtk/user_languages.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/gtk/window.hpp"
-#include "host/languages.hpp"
 #include "host/request_budget.hpp"
+#include "support/log.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -211,7 +216,17 @@ void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
     soup_message_headers_iter_init(&iter, headers);
     const char* name = nullptr;
     const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iter, &name, &value)) http.headers.emplace_back(name, value);
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      // The document stamp is the glue's to read: a genuine one names the document that made
+      // the call; any other is as good as none. Commands never see it.
+      if (host::ascii_iequals(name, names::kDocumentHeader)) {
+        if (auto document = verify_document_stamp(app->document_secret(), value)) {
+          http.document = host::DocumentId{document->frame, document->serial};
+        }
+        continue;
+      }
+      http.headers.emplace_back(name, value);
+    }
   }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (body == nullptr) {
@@ -322,6 +337,9 @@ Status App::create_web_context() {
   // after the program. Cookies are kept there too, so a login survives a restart.
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), profile_name_.c_str(), nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), profile_name_.c_str(), nullptr);
+  for (const gchar* folder : {data_dir, cache_dir}) {
+    if (Status made = make_profile_folder_private(folder); !made) log::warn("ordavin::host", made.message());
+  }
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
                                                                    "base-cache-directory", cache_dir, nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
@@ -330,20 +348,19 @@ Status App::create_web_context() {
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_free(cookie_file);
   g_object_unref(data);
+  handle_downloads(web_context_, [this](const std::string& uri, WebKitWebView* view) {
+    return local_download_answer(uri, view);
+  });
+  handle_permissions(web_context_, data_dir);
   g_free(data_dir);
   g_free(cache_dir);
 
   webkit_web_context_set_web_extensions_directory(web_context_, extensions->c_str());
-  // Browser UI language: the user's locale. Without one ("C") WebKit keeps its own default.
-  std::vector<std::string> names;
-  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) names.emplace_back(*name);
-  std::vector<std::string> languages = host::browser_languages(names);
-  if (!languages.empty()) {
-    std::vector<const gchar*> list;
-    for (const auto& language : languages) list.push_back(language.c_str());
-    list.push_back(nullptr);
-    webkit_web_context_set_preferred_languages(web_context_, list.data());
-  }
+  if (Status drawn = app::os_random(document_secret_); !drawn) return drawn.error();
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      web_context_, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, document_secret_.data(), document_secret_.size(),
+                                              sizeof(std::uint8_t)));
+  apply_user_languages(web_context_);
 
   const std::string local_scheme(names::kLocalName);
   webkit_web_context_register_uri_scheme(web_context_, local_scheme.c_str(), on_local_request, this, nullptr);
@@ -430,6 +447,15 @@ Result<int> App::run() {
 void App::exit(int code) {
   exit_code_ = code;
   if (running_) gtk_main_quit();
+}
+
+std::optional<host::HttpResponse> App::local_download_answer(const std::string& uri, WebKitWebView* view) const {
+  gchar* scheme = g_uri_parse_scheme(uri.c_str());
+  const bool local = scheme != nullptr && g_ascii_strcasecmp(scheme, std::string(names::kLocalName).c_str()) == 0;
+  g_free(scheme);
+  if (!local) return std::nullopt;
+  auto webview = find_webview(view);
+  return host_.answer_local(uri, webview ? webview->window_origin() : std::string("null"));
 }
 
 std::shared_ptr<GtkHostWebview> App::find_webview(WebKitWebView* view) const {

@@ -5,6 +5,9 @@
 #include <exception>
 
 #include "host/gtk/app.hpp"
+#include "host/gtk/browser_keys.hpp"
+#include "host/gtk/theme.hpp"
+#include "host/gtk/view_frame.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/window_geometry.hpp"
 #include "support/log.hpp"
@@ -57,21 +60,6 @@ void set_window_icons(GtkWindow* window, const manifest::Icon& icon) {
   }
   gtk_window_set_icon_list(window, list);
   g_list_free_full(list, g_object_unref);
-}
-
-host::Theme theme_of_settings() {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (settings == nullptr) return host::Theme::Light;
-  gboolean prefer_dark = FALSE;
-  gchar* name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-  bool dark = prefer_dark != FALSE;
-  if (name != nullptr) {
-    std::string_view theme(name);
-    dark = dark || theme.ends_with("-dark") || theme.ends_with(":dark") || theme.ends_with("-Dark");
-    g_free(name);
-  }
-  return dark ? host::Theme::Dark : host::Theme::Light;
 }
 
 }  // namespace
@@ -166,7 +154,7 @@ Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(App& app, const man
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), self.get());
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(on_scale_changed), self.get());
   g_signal_connect(widget, "realize", G_CALLBACK(on_realize), self.get());
-  self->last_theme_ = theme_of_settings();
+  self->last_theme_ = current_theme();
   return self;
 }
 
@@ -179,7 +167,7 @@ void GtkHostWindow::show() {
 void GtkHostWindow::attach_webview(const std::shared_ptr<GtkHostWebview>& webview) {
   webviews_.push_back(webview);
   if (window_ != nullptr && webview->view() != nullptr) {
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview->view()));
+    gtk_container_add(GTK_CONTAINER(window_), view_frame_new(webview->view(), with_browser_keys(webview->view())));
     gtk_widget_grab_focus(GTK_WIDGET(webview->view()));
   }
 }
@@ -397,7 +385,7 @@ Result<host::PhysicalPoint> GtkHostWindow::cursor_position() const {
   return host::PhysicalPoint{x * scale(), y * scale()};
 }
 
-host::Theme GtkHostWindow::theme() const { return theme_of_settings(); }
+host::Theme GtkHostWindow::theme() const { return current_theme(); }
 
 Status GtkHostWindow::toggle_maximize() {
   if (window_ == nullptr) return Error{"the window is gone"};

@@ -100,11 +100,19 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const manifest::WindowRec
   const UINT dpi = monitor_dpi(monitor);
   const double scale = scale_of(dpi);
 
-  const SIZE client{physical_px(record.width, scale), physical_px(record.height, scale)};
-  const SIZE outer = outer_size(client, window->style_, window->ex_style_, dpi);
+  // The record's size where the window fits the work area with its frame, else the largest
+  // that does, never below the minimum.
+  const SIZE wanted{physical_px(record.width, scale), physical_px(record.height, scale)};
+  const SIZE wanted_outer = outer_size(wanted, window->style_, window->ex_style_, dpi);
+  const PixelRect work = to_pixel_rect(monitor_info.rcWork);
+  const PixelSize fitted =
+      fitted_inner(PixelSize{wanted.cx, wanted.cy},
+                   PixelSize{scaled(record.minWidth, scale, 0), scaled(record.minHeight, scale, 0)},
+                   PixelSize{wanted_outer.cx - wanted.cx, wanted_outer.cy - wanted.cy}, PixelSize{work.width, work.height});
+  const SIZE outer = outer_size(SIZE{fitted.width, fitted.height}, window->style_, window->ex_style_, dpi);
   PixelRect place{CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy};
   if (record.center) {
-    place = centred_in(to_pixel_rect(monitor_info.rcWork), outer.cx, outer.cy);
+    place = centred_in(work, outer.cx, outer.cy);
   } else if (record.x && record.y) {
     place.x = physical_px(*record.x, scale);
     place.y = physical_px(*record.y, scale);

@@ -4,6 +4,9 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <cwchar>
+#include <utility>
+
 namespace ordavin::host::win {
 
 namespace {
@@ -35,8 +38,34 @@ HRESULT CALLBACK dialog_callback(HWND, UINT notification, WPARAM, LPARAM lparam,
 }
 }  // namespace
 
+std::optional<std::string> registered_runtime_version() {
+  // The runtime's client registration with the Edge updater: per machine (as a 32-bit program's
+  // registration on 64-bit Windows, or natively), then per user. A version that is missing, empty
+  // or "0.0.0.0" means no runtime.
+  static const wchar_t kClient[] = L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+  const std::pair<HKEY, std::wstring> keys[] = {
+      {HKEY_LOCAL_MACHINE, std::wstring(L"SOFTWARE\\WOW6432Node\\") + kClient},
+      {HKEY_LOCAL_MACHINE, std::wstring(L"SOFTWARE\\") + kClient},
+      {HKEY_CURRENT_USER, std::wstring(L"Software\\") + kClient},
+  };
+  for (const auto& [root, path] : keys) {
+    DWORD bytes = 0;
+    if (RegGetValueW(root, path.c_str(), L"pv", RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS) continue;
+    std::wstring version(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(version.size() * sizeof(wchar_t));
+    if (RegGetValueW(root, path.c_str(), L"pv", RRF_RT_REG_SZ, nullptr, version.data(), &bytes) != ERROR_SUCCESS) {
+      continue;
+    }
+    version.resize(std::wcslen(version.c_str()));
+    if (!version.empty() && version != L"0.0.0.0") return to_utf8(version);
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> installed_runtime_version() {
-  // Loaded by full path from the executable's own directory, never through the search path.
+  if (auto registered = registered_runtime_version()) return registered;
+  // A loader beside the executable may know of a runtime the updater does not. It is loaded by
+  // full path from the executable's own directory, never through the search path.
   std::wstring dir = executable_dir();
   if (dir.empty()) return std::nullopt;
   HMODULE loader = LoadLibraryW((dir + L"WebView2Loader.dll").c_str());

@@ -1,6 +1,6 @@
 #pragma once
-// The WebView2 runtime: found through its loader, WebView2Loader.dll beside the executable,
-// which is loaded at run time and asked for the installed browser version.
+// The WebView2 runtime: found the documented way, through its client registration with the Edge
+// updater in the registry, or through a loader (WebView2Loader.dll) beside the executable.
 #include <optional>
 #include <string>
 
@@ -11,8 +11,13 @@ namespace ordavin::host::win {
 inline constexpr const char* kRuntimeMissing = "Could not find the webview runtime, make sure it is installed";
 inline constexpr const wchar_t* kRuntimeDownloadPage = L"https://developer.microsoft.com/en-us/microsoft-edge/webview2/";
 
-// The version of the installed runtime, or nothing when there is no loader or the loader finds
-// no runtime.
+// The version the runtime's registration gives (HKLM, 64-bit and 32-bit views, then HKCU):
+// `pv` under SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5};
+// nothing when no registration holds a version other than "0.0.0.0".
+std::optional<std::string> registered_runtime_version();
+
+// The version of the installed runtime: the registered one, else what a loader beside the
+// executable reports; nothing when neither knows of a runtime.
 std::optional<std::string> installed_runtime_version();
 
 // The runtime-missing dialog: a task dialog without owner; its link opens the download page with

@@ -1,0 +1,280 @@
+"""What the host adds around the page for its user, in the real web view: the browser's shortcut
+keys and find bar, spelling in editable fields, the page's language and its colour scheme.
+
+Keys are typed with xdotool into the focused window. Pages tell the test what reached them with
+beacons to /signal/<name> that the page server logs (tests/e2e/pages/browser/keys.html), so a
+test first sees that a key arrived and then what came of it."""
+import json
+import os
+import select
+import socket
+import threading
+import time
+import unittest
+import urllib.parse
+
+from ordavin_e2e import E2ETestCase, binary, send_close_request, wait_for_window, windows_of, xdotool
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+KEYS_PAGE = os.path.join(HERE, 'pages', 'browser', 'keys.html')
+EVENTS_PAGES = os.path.join(HERE, 'pages', 'events')
+
+
+class BrowserCase(E2ETestCase):
+    timeout = 60
+
+    def setUp(self):
+        super().setUp()
+        self.server.requests.clear()  # signals of an earlier test must not count
+
+    def signals(self):
+        return [urllib.parse.unquote(path[len('/signal/'):]) for _, path in list(self.server.requests)
+                if path.startswith('/signal/')]
+
+    def wait_for(self, test, what, process, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if test():
+                return
+            if process.poll() is not None:
+                raise AssertionError(f'the host ended before {what}: {self.wait_exit(process)!r}')
+            time.sleep(0.05)
+        raise AssertionError(f'{what} did not happen within {timeout} s; signals: {self.signals()}')
+
+    def wait_signal(self, name, process, count=1, timeout=20):
+        self.wait_for(lambda: self.signals().count(name) >= count, f'signal {name!r} x{count}', process, timeout)
+
+    def start_on(self, path, program='ORDAVIN_HARNESS', env=None):
+        """Starts the host on a page of the page server and waits until the page has loaded."""
+        process = self.start([binary(program), '--url', self.server.url(path)], env=env)
+        wid = wait_for_window(self.display, process.pid)[0]
+        return process, wid
+
+    def focus_page(self, process, wid, page):
+        """Clicks into the page and proves with a harmless key that keys reach it."""
+        xdotool(self.display, 'mousemove', '--window', wid, 700, 500, 'click', 1)
+        count = self.signals().count(f'{page}:key:shift+Shift') + 1
+        xdotool(self.display, 'key', 'shift')
+        self.wait_signal(f'{page}:key:shift+Shift', process, count)
+
+    def press(self, key, page, name, process):
+        """Presses `key` and waits until the page has seen it as `name`."""
+        count = self.signals().count(f'{page}:key:{name}') + 1
+        xdotool(self.display, 'key', key)
+        self.wait_signal(f'{page}:key:{name}', process, count)
+
+
+class ShortcutKeys(BrowserCase):
+    def test_reload_keys_reload_and_the_hard_ones_bypass_the_cache(self):
+        loads = []  # the Cache-Control header of each request for the page
+
+        def page(request):
+            loads.append(request.headers.get('Cache-Control'))
+            with open(KEYS_PAGE, 'rb') as f:
+                return 200, {'Content-Type': 'text/html'}, f.read()
+        self.server.route('/browser/reload.html', page)
+        host, wid = self.start_on('/browser/reload.html?page=r')
+        self.wait_signal('r:load', host)
+        self.focus_page(host, wid, 'r')
+        cases = (('F5', 'F5', None), ('ctrl+r', 'ctrl+r', None), ('ctrl+shift+r', 'ctrl+shift+R', 'no-cache'),
+                 ('ctrl+F5', 'ctrl+F5', 'no-cache'), ('shift+F5', 'shift+F5', 'no-cache'))
+        for key, name, cache_control in cases:
+            with self.subTest(key=key):
+                before = len(loads)
+                self.press(key, 'r', name, host)
+                self.wait_for(lambda: len(loads) > before, f'a reload after {key}', host)
+                self.assertEqual(loads[before:], [cache_control])
+                self.wait_signal('r:load', host, before + 1)
+
+    def follow_link(self, host, wid, page):
+        """Clicks the link of keys.html (a user's navigation, which history keeps)."""
+        self.wait_signal('a:load', host)
+        xdotool(self.display, 'mousemove', '--window', wid, 60, 220, 'click', 1)
+        self.wait_signal(f'{page}:load', host)
+        self.focus_page(host, wid, page)
+
+    def test_alt_left_and_alt_right_walk_the_history(self):
+        host, wid = self.start_on('/browser/keys.html?page=a&next=b')
+        self.follow_link(host, wid, 'b')
+        self.press('alt+Left', 'b', 'alt+ArrowLeft', host)
+        self.wait_signal('a:show', host, 2)
+        self.press('alt+Right', 'a', 'alt+ArrowRight', host)
+        self.wait_signal('b:show', host, 2)
+
+    def test_escape_stops_a_load_in_progress(self):
+        release, given_up = threading.Event(), threading.Event()
+        self.addCleanup(release.set)
+
+        def held_image(request):
+            # Answers once the test lets go, unless the browser gives up on the request first.
+            connection = request.connection
+            while not release.is_set():
+                if select.select([connection], [], [], 0.1)[0]:
+                    try:
+                        closed = connection.recv(1, socket.MSG_PEEK) == b''
+                    except OSError:
+                        closed = True
+                    if closed:
+                        given_up.set()
+                        return None
+            return 200, {'Content-Type': 'image/gif'}, b''
+        self.server.route('/browser/hold', held_image)
+        host, wid = self.start_on('/browser/keys.html?page=s&hold')
+        self.wait_signal('s:ready', host)
+        self.focus_page(host, wid, 's')
+        time.sleep(1.0)
+        self.assertFalse(given_up.is_set(), 'the image request ended before Escape')
+        self.press('Escape', 's', 'Escape', host)
+        self.wait_for(given_up.is_set, 'the held image request given up', host, timeout=15)
+        self.assertNotIn('s:load', self.signals())
+
+    def test_ctrl_p_opens_the_print_dialog(self):
+        host, wid = self.start_on('/browser/keys.html?page=p')
+        self.wait_signal('p:load', host)
+        self.focus_page(host, wid, 'p')
+        self.press('ctrl+p', 'p', 'ctrl+p', host)
+
+        def dialog():
+            return xdotool(self.display, 'search', '--all', '--onlyvisible', '--pid', host.pid, '--name', '^Print$',
+                           check=False).split()
+        self.wait_for(dialog, 'the print dialog', host, timeout=30)
+        send_close_request(self.display, int(dialog()[0]))  # cancels it
+        self.wait_for(lambda: not dialog(), 'the print dialog closed', host)
+        self.assertEqual(windows_of(self.display, str(host.pid)), [wid])
+
+    def test_keys_the_page_takes_stay_the_pages(self):
+        host, wid = self.start_on('/browser/keys.html?page=a&next=b&prevent')
+        self.follow_link(host, wid, 'b')
+        keys = (('F5', 'F5'), ('ctrl+r', 'ctrl+r'), ('ctrl+shift+r', 'ctrl+shift+R'), ('ctrl+F5', 'ctrl+F5'),
+                ('alt+Left', 'alt+ArrowLeft'), ('ctrl+p', 'ctrl+p'), ('ctrl+f', 'ctrl+f'), ('x', 'x'))
+        for key, name in keys:
+            self.press(key, 'b', name, host)  # 'x' too: no find bar took the typing
+        time.sleep(1.5)  # time for anything the keys would have started
+        signals = self.signals()
+        self.assertEqual((signals.count('b:load'), signals.count('a:show')), (1, 1), signals)
+        self.assertEqual(windows_of(self.display, str(host.pid)), [wid])  # no print dialog
+
+
+def follow_reports(probe):
+    """The seam probe's reports as they come (a list that a thread keeps filling)."""
+    reports = []
+
+    def read():
+        for line in probe.stderr:
+            if line.startswith('probe: '):
+                reports.append(json.loads(line[len('probe: '):]))
+    threading.Thread(target=read, daemon=True).start()
+    return reports
+
+
+class FindBar(BrowserCase):
+    def test_ctrl_f_counts_the_matches_and_steps_through_them(self):
+        probe, wid = self.start_on('/browser/keys.html?page=f', program='ORDAVIN_SEAM_PROBE')
+        reports = follow_reports(probe)
+        self.wait_signal('f:load', probe)
+        self.focus_page(probe, wid, 'f')
+        self.press('ctrl+f', 'f', 'ctrl+f', probe)
+        xdotool(self.display, 'type', '--delay', '50', 'apple')
+        # The matches of the page's text, case aside; selected one after the other, both ways.
+        self.wait_signal('f:selected:apple#1', probe)
+        self.wait_for(lambda: {'type': 'find-count', 'text': 'apple', 'count': 4} in reports, 'four matches', probe)
+        steps = (('Return', 2), ('Return', 3), ('Return', 4), ('Return', 1), ('shift+Return', 4), ('F3', 1),
+                 ('shift+F3', 4), ('ctrl+g', 1), ('ctrl+shift+g', 4))
+        for key, index in steps:
+            count = self.signals().count(f'f:selected:apple#{index}') + 1
+            xdotool(self.display, 'key', key)
+            self.wait_signal(f'f:selected:apple#{index}', probe, count)
+        # Ctrl+F in the field selects its text: typing replaces it.
+        xdotool(self.display, 'key', 'ctrl+f')
+        xdotool(self.display, 'type', '--delay', '50', 'kiwi')
+        self.wait_for(lambda: {'type': 'find-failed', 'text': 'kiwi'} in reports, 'no match for kiwi', probe)
+        xdotool(self.display, 'key', 'Escape')
+        # Closed: the keys are the page's again.
+        self.press('z', 'f', 'z', probe)
+        typed_into_the_page = [s for s in self.signals() if s in {f'f:key:{c}' for c in 'aplekiw'}]
+        self.assertEqual(typed_into_the_page, [])
+        self.assertNotIn('kiwi', [r['text'] for r in reports if r['type'] == 'find-count' and r['count'] > 0])
+
+
+class Spelling(BrowserCase):
+    def test_a_misspelt_word_gets_suggestions_in_the_context_menu(self):
+        self.assertTrue(os.path.exists('/usr/share/hunspell/en_US.dic'),
+                        'the American English dictionary is missing: run scripts/setup-deps')
+        env = self.env()
+        env.update({'LANGUAGE': '', 'LC_ALL': 'C.UTF-8', 'LANG': 'C.UTF-8'})  # American English
+        probe, wid = self.start_on('/browser/spelling.html', program='ORDAVIN_SEAM_PROBE', env=env)
+        self.wait_signal('focus', probe)
+        xdotool(self.display, 'mousemove', '--window', wid, 400, 120, 'click', 1)
+        xdotool(self.display, 'type', '--delay', '30', 'wrold is here ')
+        self.wait_signal('input:wrold is here ', probe)
+        time.sleep(1.0)  # the spelling check runs once a word is done
+        xdotool(self.display, 'mousemove', '--window', wid, 60, 45, 'click', 3)  # on "wrold"
+        time.sleep(1.0)
+        xdotool(self.display, 'key', 'Down', 'Return')  # the first suggestion
+        self.wait_signal('input:world is here ', probe)
+
+        send_close_request(self.display, wid)
+        run = self.wait_exit(probe)
+        menus = [json.loads(line[len('probe: '):])['actions'] for line in run.stderr.splitlines()
+                 if line.startswith('probe: ') and '"context-menu"' in line]
+        self.assertEqual(len(menus), 1, run)
+        self.assertEqual(menus[0][0], 'spelling-guess')
+        self.assertIn('ignore-spelling', menus[0])
+
+
+class PageLanguage(E2ETestCase):
+    def test_the_locale_gives_the_page_a_language_tag_it_can_use(self):
+        seen = []
+
+        def record(request):
+            seen.append(request.headers.get('Accept-Language'))
+            return 200, {'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*'}, b'ok'
+        self.server.route('/language', record)
+        cases = (('C.UTF-8', 'en-US'), ('POSIX', 'en-US'), ('sr_RS.UTF-8@latin', 'sr-Latn-RS'),
+                 ('uz_UZ.UTF-8@cyrillic', 'uz-Cyrl-UZ'), ('de_AT.UTF-8@euro', 'de-AT'))
+        for locale, tag in cases:
+            with self.subTest(locale=locale):
+                seen.clear()
+                env = self.env()
+                env.update({'LANGUAGE': '', 'LC_ALL': locale, 'LC_MESSAGES': locale, 'LANG': locale})
+                run = self.harness(self.server.url('/blank.html'), env=env, eval_js='''
+                    await fetch('/language');
+                    return [navigator.language, new Intl.NumberFormat(navigator.language).resolvedOptions().locale];
+                ''')
+                self.assertRan(run)
+                self.assertEqual(run.value, [tag, tag])
+                self.assertTrue(seen and seen[0].startswith(tag), seen)
+
+
+class ColourScheme(E2ETestCase):
+    def test_the_theme_command_tells_the_scheme_the_page_is_given(self):
+        prefer_dark = '[Settings]\ngtk-application-prefer-dark-theme=1\n'
+        dark_name = '[Settings]\ngtk-theme-name=Adwaita-dark\n'
+        cases = (  # GTK_THEME, the user's GTK settings, the scheme
+            (None, None, 'light'),
+            ('Adwaita:dark', None, 'dark'),
+            ('Adwaita-dark', None, 'dark'),
+            (None, prefer_dark, 'dark'),
+            (None, dark_name, 'dark'),
+            ('Adwaita', dark_name, 'light'),  # the forced theme wins over the configured one
+        )
+        for forced, settings, scheme in cases:
+            with self.subTest(GTK_THEME=forced, settings=settings):
+                profile = os.path.join(self._temp, f'profile-{len(os.listdir(self._temp))}')
+                env = self.env(profile)
+                if forced is not None:
+                    env['GTK_THEME'] = forced
+                if settings is not None:
+                    os.makedirs(os.path.join(env['XDG_CONFIG_HOME'], 'gtk-3.0'))
+                    with open(os.path.join(env['XDG_CONFIG_HOME'], 'gtk-3.0', 'settings.ini'), 'w') as f:
+                        f.write(settings)
+                run = self.harness('ordavin://localhost/index.html', assets=EVENTS_PAGES, env=env, eval_js='''
+                    const theme = await window.__ORDAVIN_BRIDGE__.invoke('plugin:window|theme');
+                    return [theme, matchMedia('(prefers-color-scheme: dark)').matches];
+                ''')
+                self.assertRan(run)
+                self.assertEqual(run.value, [scheme, scheme == 'dark'])
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,144 @@
+// The harness with the program's own hooks (and WebKit's stand-in camera and microphone),
+// reporting what the user sees besides the page: for
+// tests of the window's own bars (downloads, permission prompts, the crash bar) and the page
+// titles the web views show, and of the host's log records.
+//
+// On stderr, one line each time something changes (checked every 100 ms):
+//   ui: {"labels": [texts], "buttons": [{"label", "x", "y"}], "progress": [fractions],
+//        "pages": [{"title", "uri", "back", "x", "y"}]}
+// where x and y are the button's centre on the screen, for xdotool to click, and "back" counts
+// the entries of the page's back list, where x and y are the web view's top-left corner; and one
+// line for
+// each log record:
+//   log: {"level", "target", "message"}
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host/gtk/harness.hpp"
+#include "host/gtk/webview.hpp"
+#include "support/log.hpp"
+
+namespace {
+
+using nlohmann::json;
+using namespace ordavin;
+
+void print(const char* prefix, const json& value) {
+  const std::string line = value.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::fprintf(stderr, "%s: %s\n", prefix, line.c_str());
+  std::fflush(stderr);
+}
+
+// Visible, and laid out (before its first allocation a widget has a 1 x 1 size).
+bool shown(GtkWidget* widget) {
+  return gtk_widget_get_visible(widget) && gtk_widget_get_mapped(widget) && gtk_widget_get_allocated_width(widget) > 1;
+}
+
+// A point of the widget (relative to its top-left corner) on the screen; the centre by default.
+bool on_screen(GtkWidget* widget, int& x, int& y, bool centre = true) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  GdkWindow* window = gtk_widget_get_window(top);
+  if (window == nullptr) return false;
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  int within_x = 0, within_y = 0;
+  if (!gtk_widget_translate_coordinates(widget, top, centre ? allocation.width / 2 : 0,
+                                        centre ? allocation.height / 2 : 0, &within_x, &within_y)) {
+    return false;
+  }
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(window, &origin_x, &origin_y);
+  x = origin_x + within_x;
+  y = origin_y + within_y;
+  return true;
+}
+
+void collect(GtkWidget* widget, json& snapshot) {
+  if (!shown(widget)) return;
+  if (WEBKIT_IS_WEB_VIEW(widget)) {
+    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(widget));
+    const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widget));
+    int x = 0, y = 0;
+    on_screen(widget, x, y, false);
+    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(widget));
+    GList* back = webkit_back_forward_list_get_back_list(history);
+    snapshot["pages"].push_back({{"title", title != nullptr ? title : ""},
+                                 {"uri", uri != nullptr ? uri : ""},
+                                 {"back", g_list_length(back)},
+                                 {"x", x},
+                                 {"y", y}});
+    g_list_free(back);
+    return;
+  }
+  if (GTK_IS_BUTTON(widget)) {
+    const char* label = gtk_button_get_label(GTK_BUTTON(widget));
+    gchar* tooltip = gtk_widget_get_tooltip_text(widget);
+    std::string name = label != nullptr ? label : (tooltip != nullptr ? tooltip : "");
+    g_free(tooltip);
+    // A button with an icon alone goes by the icon's name.
+    GtkWidget* image = gtk_button_get_image(GTK_BUTTON(widget));
+    if (image == nullptr && GTK_IS_BIN(widget)) image = gtk_bin_get_child(GTK_BIN(widget));
+    if (name.empty() && image != nullptr && GTK_IS_IMAGE(image)) {
+      const gchar* icon = nullptr;
+      if (gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_ICON_NAME) gtk_image_get_icon_name(GTK_IMAGE(image), &icon, nullptr);
+      if (icon != nullptr) name = icon;
+    }
+    std::erase(name, '_');  // mnemonics
+    int x = 0, y = 0;
+    if (on_screen(widget, x, y)) snapshot["buttons"].push_back({{"label", name}, {"x", x}, {"y", y}});
+    return;
+  }
+  if (GTK_IS_LABEL(widget)) {
+    snapshot["labels"].push_back(gtk_label_get_text(GTK_LABEL(widget)));
+    return;
+  }
+  if (GTK_IS_PROGRESS_BAR(widget)) {
+    snapshot["progress"].push_back(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(widget)));
+    return;
+  }
+  if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(
+        GTK_CONTAINER(widget), [](GtkWidget* child, gpointer data) { collect(child, *static_cast<json*>(data)); },
+        &snapshot);
+  }
+}
+
+gboolean report_ui(gpointer last) {
+  json snapshot = {{"labels", json::array()}, {"buttons", json::array()}, {"progress", json::array()},
+                   {"pages", json::array()}};
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) collect(GTK_WIDGET(item->data), snapshot);
+  g_list_free(toplevels);
+  auto* previous = static_cast<std::string*>(last);
+  const std::string text = snapshot.dump();
+  if (text != *previous) {
+    *previous = text;
+    print("ui", snapshot);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  log::set_sink([](log::Level level, std::string_view target, std::string_view message) {
+    print("log", {{"level", log::level_name(level)}, {"target", target}, {"message", message}});
+  });
+  gtk::HarnessSetup setup;
+  setup.program_name = "ordavin-ui-probe";
+  setup.on_windows_created = [](gtk::App& app) {
+    // The display has no camera or microphone: WebKit's stand-ins serve the media requests.
+    for (const auto& webview : app.webviews()) {
+      if (auto* view = static_cast<gtk::GtkHostWebview*>(webview.get())->view()) {
+        webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
+      }
+    }
+    g_timeout_add(100, report_ui, new std::string());
+  };
+  return gtk::harness_main(argc, argv, setup);
+}
