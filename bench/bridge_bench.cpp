@@ -18,6 +18,8 @@ class NullWebview : public host::Webview {
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
   void eval(std::string) override {}
+  void eval_in(const host::DocumentId&, std::string) override {}
+  bool is_current(const host::DocumentId&) const override { return true; }
   std::string url() const override { return "ordavin://localhost/"; }
   host::PhysicalPosition position() const override { return {}; }
   host::PhysicalSize size() const override { return {}; }
@@ -101,7 +103,8 @@ void BM_FallbackCall_AppVersion(benchmark::State& state) {
   for (auto _ : state) {
     host::FrameMessage m;
     m.body = body;
-    m.frame_url = "ordavin://localhost/index.html";
+    m.document = {1, 1};
+    m.origin = "ordavin://localhost";
     m.reply = [&](std::string script) { bytes += script.size(); };
     h.hooks.frame_message(h.webview, std::move(m));
   }

@@ -47,12 +47,12 @@ host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for) {
     settings.scripts.os = bridge::kNativeOs;
     settings.scripts.freeze_prototype = env.context.manifest.app.security.freezePrototype;
     settings.scripts.with_global_api = env.context.manifest.app.withGlobalApi;
-    settings.transport_script = env.builder.transport_script;
+    settings.transport = env.builder.transport_scripts;
     settings.invoke_key = env.builder.invoke_key;
     auto bridge = std::make_shared<bridge::PageBridge>(std::move(settings), decider_for(env.context), registry);
 
     bridge->set_response_channel(
-        [channels](const std::string& webview_label) { return bridge::response_channel_sender(channels, webview_label); });
+        [channels](const host::PageDocument& owner) { return bridge::response_channel_sender(channels, owner); });
 
     host::WebviewHooks hooks;
     bridge::PageBridge::install(bridge, hooks);

@@ -13,11 +13,11 @@ namespace ordavin::app {
 Result<HostBuilder> HostBuilder::create() {
   auto key = bridge::generate_invoke_key();
   if (!key) return key.error();
-  auto transport = bridge::render_transport_script(bridge::kNativeOs, *key);
+  auto transport = bridge::render_transport_scripts(bridge::kNativeOs, *key);
   if (!transport) return transport.error();
   HostBuilder builder;
   builder.invoke_key = std::move(key).value();
-  builder.transport_script = std::move(transport).value();
+  builder.transport_scripts = std::move(transport).value();
   return builder;
 }
 

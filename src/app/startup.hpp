@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/context.hpp"
+#include "bridge/init_scripts.hpp"
 #include "host/plugin.hpp"
 
 namespace ordavin::app {
@@ -15,10 +16,10 @@ inline constexpr std::size_t kContextThreadStack = 8u * 1024u * 1024u;
 inline constexpr const char* kContextThreadName = "gen-app-context";
 
 // The host's assembly object. Creating it draws the run's invoke key and renders the transport
-// script that carries it; every web view of the run gets that same text.
+// scripts, the keyed one carrying it; every web view of the run gets those same texts.
 struct HostBuilder {
   std::string invoke_key;
-  std::string transport_script;
+  bridge::TransportScripts transport_scripts;
   std::vector<std::unique_ptr<host::Plugin>> plugins;
 
   static Result<HostBuilder> create();

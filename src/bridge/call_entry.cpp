@@ -13,8 +13,13 @@ std::string key_mismatch_line(std::string_view command) {
          ": its invoke key did not match this run's key";
 }
 
+std::string ended_document_line(std::string_view command) {
+  return "ordavin: dropped a page call to " + json_string_literal(command) +
+         ": the document that made it is no longer current";
+}
+
 CallEntry::CallEntry(std::string invoke_key, AccessDecider decide, std::shared_ptr<CommandRegistry> registry)
-    : key_mismatch_log([](std::string_view line) {
+    : drop_log([](std::string_view line) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
         std::fflush(stderr);
       }),
@@ -25,8 +30,14 @@ CallEntry::CallEntry(std::string invoke_key, AccessDecider decide, std::shared_p
 void CallEntry::invoke(const std::shared_ptr<host::Webview>& webview, InvokeRequest request,
                        CallResponder respond) const {
   if (!constant_time_equals(request.invoke_key, invoke_key_)) {
-    if (key_mismatch_log) key_mismatch_log(key_mismatch_line(request.command));
+    if (drop_log) drop_log(key_mismatch_line(request.command));
     return;  // no answer at all: the page's promise stays pending
+  }
+  // A call is its document's: once the frame has moved on, nothing may run on its behalf, and
+  // its answer would have nowhere to go.
+  if (request.document && !webview->is_current(*request.document)) {
+    if (drop_log) drop_log(ended_document_line(request.command));
+    return;
   }
   access::Decision decision = decide_(request.command, webview->window_label(), webview->label(), request.origin_url);
   if (!decision.allowed) {

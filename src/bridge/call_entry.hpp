@@ -25,12 +25,13 @@ class CallEntry {
  public:
   CallEntry(std::string invoke_key, AccessDecider decide, std::shared_ptr<CommandRegistry> registry);
 
-  // A call whose key does not match writes one line to `key_mismatch_log` (standard error
-  // unless replaced) and is dropped: the responder is never called.
+  // A call whose key does not match, or whose document is no longer its frame's current one,
+  // writes one line to `drop_log` (standard error unless replaced) and is dropped: the responder
+  // is never called.
   void invoke(const std::shared_ptr<host::Webview>& webview, InvokeRequest request, CallResponder respond) const;
 
-  // Where the key mismatch line goes; tests replace it.
-  std::function<void(std::string_view line)> key_mismatch_log;
+  // Where the lines of dropped calls go; tests replace it.
+  std::function<void(std::string_view line)> drop_log;
 
  private:
   std::string invoke_key_;
@@ -40,5 +41,7 @@ class CallEntry {
 
 // The key mismatch line. It names the command, never a key.
 std::string key_mismatch_line(std::string_view command);
+// The line of a call from a document that has ended.
+std::string ended_document_line(std::string_view command);
 
 }  // namespace ordavin::bridge

@@ -13,29 +13,47 @@ using nlohmann::json;
 
 // --- pending data --------------------------------------------------------------------------------
 
-std::uint32_t ChannelStore::park(std::string_view webview_label, ChannelMessage message) {
+std::uint32_t ChannelStore::park(const PageDocument& owner, ChannelMessage message) {
   const std::uint32_t number = next_number_.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard lock(mutex_);
-  entries_.insert_or_assign(number, Entry{std::string(webview_label), std::move(message)});
+  entries_.insert_or_assign(number, Entry{owner, std::move(message)});
   return number;
 }
 
-Result<ChannelMessage> ChannelStore::fetch(std::string_view webview_label, const std::string* channel_id_header) {
+Result<ChannelMessage> ChannelStore::fetch(const std::optional<PageDocument>& caller,
+                                           const std::string* channel_id_header) {
   if (!channel_id_header) return Error{std::string(kMissingChannelIdHeader)};
   auto number = parse_u32(*channel_id_header);
   if (!number) return Error{std::string(kMissingChannelIdHeader)};
   std::lock_guard lock(mutex_);
   auto it = entries_.find(*number);
-  // Data numbers are sequential: a page of another web view must not collect what it can guess.
-  if (it == entries_.end() || it->second.webview_label != webview_label) return Error{std::string(kChannelDataNotFound)};
+  // Data numbers are sequential: no other document may collect what it can guess, and it learns
+  // no more than it would from a number never used.
+  if (it == entries_.end() || !caller || it->second.owner != *caller) return Error{std::string(kChannelDataNotFound)};
   ChannelMessage message = std::move(it->second.message);
   entries_.erase(it);
   return message;
 }
 
+void ChannelStore::document_created(std::string_view webview_label, const host::DocumentId& created,
+                                    bool main_frame) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(entries_, [&](const auto& entry) {
+    const PageDocument& owner = entry.second.owner;
+    return owner.webview_label == webview_label && host::ended_by(owner.document, created, main_frame);
+  });
+}
+
+void ChannelStore::frame_removed(std::string_view webview_label, std::uint64_t frame) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(entries_, [&](const auto& entry) {
+    return entry.second.owner.webview_label == webview_label && entry.second.owner.document.frame == frame;
+  });
+}
+
 void ChannelStore::drop_webview(std::string_view webview_label) {
   std::lock_guard lock(mutex_);
-  std::erase_if(entries_, [&](const auto& entry) { return entry.second.webview_label == webview_label; });
+  std::erase_if(entries_, [&](const auto& entry) { return entry.second.owner.webview_label == webview_label; });
 }
 
 std::size_t ChannelStore::pending() const {
@@ -77,10 +95,12 @@ std::string end_marker_script(std::uint32_t id, std::uint32_t index) {
   return callback_script(id, "{ end: true, index: " + std::to_string(index) + " }") + ";";
 }
 
-ScriptSink webview_sink(std::weak_ptr<host::Webview> webview, host::PostToUi post_to_ui) {
-  return [webview = std::move(webview), post = std::move(post_to_ui)](std::string script) {
-    auto hand_over = [webview, script = std::move(script)]() mutable {
-      if (auto live = webview.lock()) live->eval(std::move(script));
+ScriptSink document_sink(std::weak_ptr<host::Webview> webview, std::optional<host::DocumentId> document,
+                         host::PostToUi post_to_ui) {
+  if (!document) return [](std::string) {};
+  return [webview = std::move(webview), document = *document, post = std::move(post_to_ui)](std::string script) {
+    auto hand_over = [webview, document, script = std::move(script)]() mutable {
+      if (auto live = webview.lock()) live->eval_in(document, std::move(script));
     };
     if (post) {
       post(std::move(hand_over));
@@ -100,16 +120,17 @@ InvokeResponse to_invoke_response(ChannelMessage message) {
   return InvokeResponse::ok_bytes(std::get<std::vector<std::uint8_t>>(std::move(message)));
 }
 
-ResponseChannelSend response_channel_sender(std::shared_ptr<ChannelStore> store, std::string webview_label) {
-  return [store = std::move(store), label = std::move(webview_label)](const FrameReply& reply, std::uint32_t callback,
-                                                                      InvokeResponse ok) {
-    Channel channel(Channel::Kind::Response, callback, reply, store, label);
+ResponseChannelSend response_channel_sender(std::shared_ptr<ChannelStore> store, PageDocument owner) {
+  return [store = std::move(store), owner = std::move(owner)](const FrameReply& reply, std::uint32_t callback,
+                                                              InvokeResponse ok) {
+    Channel channel(Channel::Kind::Response, callback, reply, store, owner);
     if (Status sent = channel.send(to_channel_message(std::move(ok))); !sent)
       reply("console.error(" + json_string_literal(sent.message()) + ")");
   };
 }
 
-InvokeResponse fetch_channel_data(ChannelStore& store, std::string_view webview_label, const host::Headers& headers) {
+InvokeResponse fetch_channel_data(ChannelStore& store, const std::optional<PageDocument>& caller,
+                                  const host::Headers& headers) {
   const std::string* id = nullptr;
   for (const auto& [name, value] : headers) {
     if (host::ascii_iequals(name, names::kChannelIdHeader)) {
@@ -117,7 +138,7 @@ InvokeResponse fetch_channel_data(ChannelStore& store, std::string_view webview_
       break;
     }
   }
-  auto data = store.fetch(webview_label, id);
+  auto data = store.fetch(caller, id);
   if (!data) return InvokeResponse::error_text(data.message());
   return to_invoke_response(std::move(data).value());
 }
@@ -129,28 +150,29 @@ struct Channel::State {
   std::uint32_t id;
   ScriptSink sink;
   std::shared_ptr<ChannelStore> store;
-  std::string webview_label;
+  std::optional<PageDocument> owner;
   std::atomic<std::uint32_t> next_index{0};
 
-  State(Kind k, std::uint32_t i, ScriptSink s, std::shared_ptr<ChannelStore> st, std::string label)
-      : kind(k), id(i), sink(std::move(s)), store(std::move(st)), webview_label(std::move(label)) {}
+  State(Kind k, std::uint32_t i, ScriptSink s, std::shared_ptr<ChannelStore> st, std::optional<PageDocument> o)
+      : kind(k), id(i), sink(std::move(s)), store(std::move(st)), owner(std::move(o)) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
   ~State() {
-    if (kind == Kind::Page && sink) sink(end_marker_script(id, next_index.load()));
+    if (kind == Kind::Page && sink && owner) sink(end_marker_script(id, next_index.load()));
   }
 };
 
 Channel::Channel(Kind kind, std::uint32_t id, ScriptSink sink, std::shared_ptr<ChannelStore> store,
-                 std::string webview_label)
-    : state_(std::make_shared<State>(kind, id, std::move(sink), std::move(store), std::move(webview_label))) {}
+                 std::optional<PageDocument> owner)
+    : state_(std::make_shared<State>(kind, id, std::move(sink), std::move(store), std::move(owner))) {}
 
 std::uint32_t Channel::id() const { return state_->id; }
 Channel::Kind Channel::kind() const { return state_->kind; }
 
 Status Channel::send(ChannelMessage message) const {
   State& s = *state_;
+  if (!s.owner) return {};  // no document to deliver to
   if (const auto* text = std::get_if<JsonText>(&message); text && !is_valid_utf8(text->text))
     return Error{"the channel message is not valid UTF-8"};
   std::optional<std::uint32_t> index;
@@ -168,7 +190,7 @@ Status Channel::send(ChannelMessage message) const {
     s.sink(script + ";");
     return {};
   }
-  const std::uint32_t number = s.store->park(s.webview_label, std::move(message));
+  const std::uint32_t number = s.store->park(*s.owner, std::move(message));
   s.sink(fetch_script(s.id, number, index));
   return {};
 }

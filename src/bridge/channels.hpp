@@ -40,30 +40,36 @@ struct JsonText {
 };
 using ChannelMessage = std::variant<JsonText, std::vector<std::uint8_t>>;
 
-// The pending channel data: parked messages by data number, each kept for the web view whose
-// page is to fetch it. Thread-safe; the lock is held only to insert or remove.
+using host::PageDocument;
+
+// The pending channel data: parked messages by data number, each kept for the one document that
+// is to fetch it. Thread-safe; the lock is held only to insert or remove.
 class ChannelStore {
  public:
   ChannelStore() = default;
   ChannelStore(const ChannelStore&) = delete;
   ChannelStore& operator=(const ChannelStore&) = delete;
 
-  // Parks a message for a page of `webview_label`; returns its data number.
-  std::uint32_t park(std::string_view webview_label, ChannelMessage message);
+  // Parks a message for `owner`; returns its data number.
+  std::uint32_t park(const PageDocument& owner, ChannelMessage message);
 
   // The channel-fetch command: the data number from the channel id header (nullptr: absent),
-  // removed and answered once. A web view fetches only what was parked for it.
-  [[nodiscard]] Result<ChannelMessage> fetch(std::string_view webview_label, const std::string* channel_id_header);
+  // removed and answered once. A document fetches only what was parked for it; for any other
+  // caller, and for one whose document is unknown, the data is not found (and stays).
+  [[nodiscard]] Result<ChannelMessage> fetch(const std::optional<PageDocument>& caller,
+                                             const std::string* channel_id_header);
 
-  // Parked data of a web view whose document was replaced, or which is gone, can never be
-  // fetched by the page it was meant for: free it.
+  // Parked data of a document that has ended, or of a web view that is gone, can never be
+  // fetched by the document it was meant for: free it.
+  void document_created(std::string_view webview_label, const host::DocumentId& created, bool main_frame);
+  void frame_removed(std::string_view webview_label, std::uint64_t frame);
   void drop_webview(std::string_view webview_label);
 
   [[nodiscard]] std::size_t pending() const;
 
  private:
   struct Entry {
-    std::string webview_label;
+    PageDocument owner;
     ChannelMessage message;
   };
   std::atomic<std::uint32_t> next_number_{0};
@@ -71,17 +77,18 @@ class ChannelStore {
   std::unordered_map<std::uint32_t, Entry> entries_;
 };
 
-// Evaluates one script in the page the channel belongs to; callable from any thread, it does
-// nothing once that page's web view is gone.
+// Evaluates one script in the document the channel belongs to; callable from any thread, it does
+// nothing once that document has ended.
 using ScriptSink = std::function<void(std::string script)>;
 
 class Channel {
  public:
   enum class Kind { Response, Page };
 
-  // `webview_label` names whose page fetches parked messages.
+  // `owner` is the document that receives the messages and alone fetches parked ones; without
+  // one (a caller whose document is unknown) nothing is delivered.
   Channel(Kind kind, std::uint32_t id, ScriptSink sink, std::shared_ptr<ChannelStore> store,
-          std::string webview_label);
+          std::optional<PageDocument> owner);
 
   [[nodiscard]] std::uint32_t id() const;
   [[nodiscard]] Kind kind() const;
@@ -96,21 +103,21 @@ class Channel {
   std::shared_ptr<State> state_;
 };
 
-// A sink into a web view's main frame. The script is handed over on the UI thread, so a worker
-// never holds the web view itself.
-[[nodiscard]] ScriptSink webview_sink(std::weak_ptr<host::Webview> webview, host::PostToUi post_to_ui);
+// A sink into one document of a web view (none: a sink that drops everything). The script is
+// handed over on the UI thread, so a worker never holds the web view itself.
+[[nodiscard]] ScriptSink document_sink(std::weak_ptr<host::Webview> webview, std::optional<host::DocumentId> document,
+                                       host::PostToUi post_to_ui);
 
 // An ok result as a channel message, and a parked message as the fetch command's result.
 [[nodiscard]] ChannelMessage to_channel_message(InvokeResponse ok);
 [[nodiscard]] InvokeResponse to_invoke_response(ChannelMessage message);
 
-// The response-channel rule of the fallback transport for the pages of one web view: the ok
-// result goes to the success callback through a response channel answering into the frame.
-[[nodiscard]] ResponseChannelSend response_channel_sender(std::shared_ptr<ChannelStore> store,
-                                                          std::string webview_label);
+// The response-channel rule of the fallback transport for one document: the ok result goes to
+// the success callback through a response channel answering into that document.
+[[nodiscard]] ResponseChannelSend response_channel_sender(std::shared_ptr<ChannelStore> store, PageDocument owner);
 
-// The channel-fetch command's answer for a call of `webview_label` with these headers.
-[[nodiscard]] InvokeResponse fetch_channel_data(ChannelStore& store, std::string_view webview_label,
+// The channel-fetch command's answer for a call of `caller` with these headers.
+[[nodiscard]] InvokeResponse fetch_channel_data(ChannelStore& store, const std::optional<PageDocument>& caller,
                                                 const host::Headers& headers);
 
 // Script texts (exposed for tests).

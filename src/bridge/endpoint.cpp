@@ -165,6 +165,7 @@ Result<InvokeRequest> parse_endpoint_request(host::HttpRequest request) {
     return Error{"content type " + essence + " is not implemented"};
   }
   call.headers = std::move(request.headers);
+  call.document = request.document;
   return call;
 }
 

@@ -120,12 +120,19 @@ void attach_event_hooks(host::WebviewHooks& hooks, std::shared_ptr<EventHub> hub
         if (webview) (void)hub->emit(names::kEventWebviewCreated, json{{"label", webview->label()}});
       });
 
-  hooks.document_replaced = chain(
-      std::move(hooks.document_replaced), [hub, store](std::shared_ptr<host::Webview> webview) {
-        if (!webview) return;
-        hub->document_replaced(webview->label());
-        store->drop_webview(webview->label());
-      });
+  hooks.document_created = chain(std::move(hooks.document_created),
+                                 [hub, store](std::shared_ptr<host::Webview> webview, const host::DocumentId& created,
+                                              bool main_frame) {
+                                   if (!webview) return;
+                                   hub->document_created(webview->label(), created, main_frame);
+                                   store->document_created(webview->label(), created, main_frame);
+                                 });
+  hooks.frame_removed = chain(std::move(hooks.frame_removed),
+                              [hub, store](std::shared_ptr<host::Webview> webview, std::uint64_t frame) {
+                                if (!webview) return;
+                                hub->frame_removed(webview->label(), frame);
+                                store->frame_removed(webview->label(), frame);
+                              });
   hooks.webview_destroyed = chain(
       std::move(hooks.webview_destroyed), [hub, store](std::shared_ptr<host::Webview> webview) {
         if (!webview) return;

@@ -25,8 +25,8 @@ namespace ordavin::bridge {
 //   label, and the event is emitted either way;
 // - drag events go to Any, or Webview / WebviewWindow of the web view's label;
 // - window-created and webview-created go to every listener;
-// - a replaced document or a gone web view drops that web view's page-listener records and
-//   frees the channel data parked for it.
+// - a document that ended (its frame has a new one, or is gone) or a gone web view drops the
+//   page-listener records and frees the channel data of those documents.
 void attach_event_hooks(host::WebviewHooks& hooks, std::shared_ptr<EventHub> hub, std::shared_ptr<ChannelStore> store);
 
 }  // namespace ordavin::bridge

@@ -1,5 +1,7 @@
 #include "bridge/events.hpp"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "bridge/js_value.hpp"
@@ -163,16 +165,18 @@ std::string delivery_script(std::string_view event, std::string_view payload_jso
 
 // --- EventHub ------------------------------------------------------------------------------------
 
-std::uint64_t EventHub::document_of(std::string_view webview_label) const {
-  auto it = documents_.find(webview_label);
-  return it == documents_.end() ? 0 : it->second;
+bool EventHub::is_current(const PageDocument& page) const {
+  auto webview = current_.find(page.webview_label);
+  if (webview == current_.end()) return false;
+  auto frame = webview->second.find(page.document.frame);
+  return frame != webview->second.end() && frame->second == page.document.serial;
 }
 
-void EventHub::hand_over(std::vector<std::pair<std::weak_ptr<host::Webview>, std::string>> scripts) const {
+void EventHub::hand_over(std::vector<Delivery> scripts) const {
   if (scripts.empty()) return;
   auto run = [scripts = std::move(scripts)]() mutable {
-    for (auto& [weak, script] : scripts)
-      if (auto webview = weak.lock()) webview->eval(std::move(script));
+    for (auto& delivery : scripts)
+      if (auto webview = delivery.webview.lock()) webview->eval_in(delivery.document, std::move(delivery.script));
   };
   if (post_to_ui_) {
     post_to_ui_(std::move(run));
@@ -181,22 +185,18 @@ void EventHub::hand_over(std::vector<std::pair<std::weak_ptr<host::Webview>, std
   }
 }
 
-Result<std::uint32_t> EventHub::listen(std::weak_ptr<host::Webview> webview, const std::string& webview_label,
+Result<std::uint32_t> EventHub::listen(std::weak_ptr<host::Webview> webview, const std::optional<PageDocument>& caller,
                                        const std::string& event, const EventTarget& target, std::uint32_t handler) {
   if (webview.expired()) return Error{"failed to acquire webview reference"};
-  std::uint64_t document = 0;
-  {
-    std::lock_guard lock(pages_mutex_);
-    document = document_of(webview_label);
-  }
+  if (!caller) return Error{"the calling document is unknown"};
   const std::uint32_t id = next_listener_id();
-  hand_over({{webview, listen_script(event, target, id, handler)}});
+  hand_over({{webview, caller->document, listen_script(event, target, id, handler)}});
 
   std::lock_guard lock(pages_mutex_);
-  // The document that asked may have been replaced while the script was on its way; its
-  // registry is gone, so a record would only name an id no page knows.
-  if (document_of(webview_label) != document) return id;
-  auto& record = pages_[webview_label];
+  // The document that asked may have ended while the script was on its way; its registry is
+  // gone, so a record would only name an id no page knows.
+  if (!is_current(*caller)) return id;
+  auto& record = pages_[*caller];
   record.webview = std::move(webview);
   record.events[event].insert_or_assign(id, target);
   return id;
@@ -204,12 +204,13 @@ Result<std::uint32_t> EventHub::listen(std::weak_ptr<host::Webview> webview, con
 
 void EventHub::unlisten(std::string_view webview_label, std::string_view event, std::uint32_t id) {
   std::lock_guard lock(pages_mutex_);
-  auto page = pages_.find(webview_label);
-  if (page == pages_.end()) return;
-  auto listeners = page->second.events.find(event);
-  if (listeners == page->second.events.end()) return;
-  listeners->second.erase(id);
-  if (listeners->second.empty()) page->second.events.erase(listeners);
+  for (auto page = pages_.begin(); page != pages_.end(); ++page) {
+    if (page->first.webview_label != webview_label) continue;
+    auto listeners = page->second.events.find(event);
+    if (listeners == page->second.events.end() || listeners->second.erase(id) == 0) continue;
+    if (listeners->second.empty()) page->second.events.erase(listeners);
+    return;
+  }
 }
 
 Status EventHub::emit(std::string_view event, const json& payload) { return emit_filter(event, payload, {}); }
@@ -227,21 +228,22 @@ Status EventHub::emit_filter(std::string_view event, const json& payload, const 
 }
 
 void EventHub::deliver(std::string_view event, const std::string& payload, const TargetFilter& filter) {
-  std::vector<std::pair<std::weak_ptr<host::Webview>, std::vector<std::uint32_t>>> pages;
+  std::vector<std::tuple<std::weak_ptr<host::Webview>, host::DocumentId, std::vector<std::uint32_t>>> pages;
   {
     std::lock_guard lock(pages_mutex_);
-    for (auto& [label, record] : pages_) {
+    for (auto& [page, record] : pages_) {
       auto listeners = record.events.find(event);
       if (listeners == record.events.end()) continue;
       std::vector<std::uint32_t> ids;
       for (const auto& [id, target] : listeners->second)
         if (reaches(target, filter)) ids.push_back(id);
-      if (!ids.empty()) pages.emplace_back(record.webview, std::move(ids));
+      if (!ids.empty()) pages.emplace_back(record.webview, page.document, std::move(ids));
     }
   }
-  // Scripts are built after the lock is released.
-  std::vector<std::pair<std::weak_ptr<host::Webview>, std::string>> scripts;
-  for (auto& [webview, ids] : pages) scripts.emplace_back(std::move(webview), delivery_script(event, payload, ids));
+  // Scripts are built after the lock is released; each goes into its own document.
+  std::vector<Delivery> scripts;
+  for (auto& [webview, document, ids] : pages)
+    scripts.push_back({std::move(webview), document, delivery_script(event, payload, ids)});
   hand_over(std::move(scripts));
 
   std::vector<std::pair<std::uint32_t, std::shared_ptr<const HostHandler>>> handlers;
@@ -269,7 +271,7 @@ void EventHub::unlisten_host(std::uint32_t id) {
 bool EventHub::holds_close_request(std::string_view window_label) const {
   const auto counts = window_event_filter(std::string(window_label));
   std::lock_guard lock(pages_mutex_);
-  for (const auto& [label, record] : pages_) {
+  for (const auto& [page, record] : pages_) {
     auto listeners = record.events.find(names::kEventCloseRequested);
     if (listeners == record.events.end()) continue;
     for (const auto& [id, target] : listeners->second)
@@ -278,27 +280,44 @@ bool EventHub::holds_close_request(std::string_view window_label) const {
   return false;
 }
 
-void EventHub::document_replaced(std::string_view webview_label) {
+void EventHub::drop_pages_if(const std::function<bool(const PageDocument&)>& ended) {
+  std::erase_if(pages_, [&](const auto& page) { return ended(page.first); });
+}
+
+void EventHub::document_created(std::string_view webview_label, const host::DocumentId& created, bool main_frame) {
   std::lock_guard lock(pages_mutex_);
-  pages_.erase(std::string(webview_label));
-  documents_.insert_or_assign(std::string(webview_label), ++last_document_);
+  drop_pages_if([&](const PageDocument& page) {
+    return page.webview_label == webview_label && host::ended_by(page.document, created, main_frame);
+  });
+  auto& frames = current_[std::string(webview_label)];
+  if (main_frame) frames.clear();
+  frames.insert_or_assign(created.frame, created.serial);
+}
+
+void EventHub::frame_removed(std::string_view webview_label, std::uint64_t frame) {
+  std::lock_guard lock(pages_mutex_);
+  drop_pages_if([&](const PageDocument& page) {
+    return page.webview_label == webview_label && page.document.frame == frame;
+  });
+  if (auto frames = current_.find(webview_label); frames != current_.end()) frames->second.erase(frame);
 }
 
 void EventHub::webview_destroyed(std::string_view webview_label) {
   std::lock_guard lock(pages_mutex_);
-  pages_.erase(std::string(webview_label));
-  // A later web view of the same label starts from a fresh generation, never from 0 again.
-  documents_.insert_or_assign(std::string(webview_label), ++last_document_);
+  drop_pages_if([&](const PageDocument& page) { return page.webview_label == webview_label; });
+  if (auto frames = current_.find(webview_label); frames != current_.end()) current_.erase(frames);
 }
 
 std::vector<std::uint32_t> EventHub::page_listener_ids(std::string_view webview_label, std::string_view event) const {
   std::vector<std::uint32_t> ids;
   std::lock_guard lock(pages_mutex_);
-  auto page = pages_.find(webview_label);
-  if (page == pages_.end()) return ids;
-  auto listeners = page->second.events.find(event);
-  if (listeners == page->second.events.end()) return ids;
-  for (const auto& [id, target] : listeners->second) ids.push_back(id);
+  for (const auto& [page, record] : pages_) {
+    if (page.webview_label != webview_label) continue;
+    auto listeners = record.events.find(event);
+    if (listeners == record.events.end()) continue;
+    for (const auto& [id, target] : listeners->second) ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end());
   return ids;
 }
 

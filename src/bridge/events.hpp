@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@
 #include "support/result.hpp"
 
 namespace ordavin::bridge {
+
+using host::PageDocument;
 
 // Why an event command's `event` argument was refused (argument error reason).
 inline constexpr std::string_view kEventNameError =
@@ -119,10 +122,11 @@ class EventHub {
   // The next listener id; one counter for page and host listeners, never reused in a run.
   std::uint32_t next_listener_id() { return next_id_.fetch_add(1, std::memory_order_relaxed); }
 
-  // A page of `webview` listens: writes the page's registry, then records the listener. A
-  // listener whose document was replaced meanwhile is not recorded (its registry went with it).
-  // `event` must already satisfy the name rule.
-  Result<std::uint32_t> listen(std::weak_ptr<host::Webview> webview, const std::string& webview_label,
+  // A document of `webview` listens: writes that document's registry, then records the
+  // listener for it. A listener whose document is not (or no longer) current is not recorded:
+  // its registry went with it. A caller whose document is unknown cannot listen. `event` must
+  // already satisfy the name rule.
+  Result<std::uint32_t> listen(std::weak_ptr<host::Webview> webview, const std::optional<PageDocument>& caller,
                                const std::string& event, const EventTarget& target, std::uint32_t handler);
   // Forgets a page listener of that web view. Nothing is evaluated in the page.
   void unlisten(std::string_view webview_label, std::string_view event, std::uint32_t id);
@@ -139,12 +143,14 @@ class EventHub {
   // Whether a page listens for the close request as Window or WebviewWindow `window_label`.
   [[nodiscard]] bool holds_close_request(std::string_view window_label) const;
 
-  // The web view's main frame has a new document, or the web view is gone: its page listeners
-  // went with the old document, so their records are dropped.
-  void document_replaced(std::string_view webview_label);
+  // A frame of a web view has a new document, a frame is gone, or the whole web view: the
+  // listeners of every document that ended went with it, so their records are dropped.
+  void document_created(std::string_view webview_label, const host::DocumentId& created, bool main_frame);
+  void frame_removed(std::string_view webview_label, std::uint64_t frame);
   void webview_destroyed(std::string_view webview_label);
 
-  // Ids recorded for a web view's listeners of `event`, ascending (inspection and tests).
+  // Ids recorded for the listeners of `event` of a web view's documents, ascending (inspection
+  // and tests).
   [[nodiscard]] std::vector<std::uint32_t> page_listener_ids(std::string_view webview_label,
                                                              std::string_view event) const;
 
@@ -159,19 +165,25 @@ class EventHub {
     std::shared_ptr<const HostHandler> handler;
   };
 
+  struct Delivery {
+    std::weak_ptr<host::Webview> webview;
+    host::DocumentId document;
+    std::string script;
+  };
+
   void deliver(std::string_view event, const std::string& payload, const TargetFilter& filter);
-  void hand_over(std::vector<std::pair<std::weak_ptr<host::Webview>, std::string>> scripts) const;
+  void hand_over(std::vector<Delivery> scripts) const;
+  [[nodiscard]] bool is_current(const PageDocument& page) const;  // pages_mutex_ held
+  void drop_pages_if(const std::function<bool(const PageDocument&)>& ended);  // pages_mutex_ held
 
   host::PostToUi post_to_ui_;
-  std::uint64_t document_of(std::string_view webview_label) const;  // pages_mutex_ held
 
   std::atomic<std::uint32_t> next_id_{1};
 
   mutable std::mutex pages_mutex_;
-  std::map<std::string, PageRecord, std::less<>> pages_;
-  // Document generation per web view; bumped on every replacement (0: none seen yet).
-  std::map<std::string, std::uint64_t, std::less<>> documents_;
-  std::uint64_t last_document_ = 0;
+  std::map<PageDocument, PageRecord> pages_;
+  // The current document of every frame, per web view, as the platform reported them.
+  std::map<std::string, std::map<std::uint64_t, std::uint64_t>, std::less<>> current_;
 
   mutable std::mutex host_mutex_;
   std::map<std::uint32_t, HostListener> host_listeners_;

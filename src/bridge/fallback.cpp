@@ -132,7 +132,8 @@ void handle_frame_message(const std::shared_ptr<host::Webview>& webview, host::F
   request.command = std::move(parsed->cmd);
   request.callback = parsed->callback;
   request.error = parsed->error;
-  request.origin_url = std::move(message.frame_url);
+  request.origin_url = std::move(message.origin);
+  request.document = message.document;
   request.body = std::move(parsed->payload);
   request.headers = std::move(parsed->headers);
   request.invoke_key = std::move(parsed->invoke_key);

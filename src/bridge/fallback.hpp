@@ -1,6 +1,7 @@
 #pragma once
 // The fallback transport: calls posted as JSON text through the web view's message port, each
-// delivered with the URL of the frame that sent it; answers are scripts evaluated in that frame.
+// delivered with the document that sent it and that document's origin; answers are scripts
+// evaluated in that document.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +30,7 @@ struct FallbackMessage {
 // The error is the parser's message.
 Result<FallbackMessage> parse_fallback_message(std::string_view text);
 
-// Evaluates a script in the frame that sent the message.
+// Evaluates a script in the document that sent the message.
 using FrameReply = std::function<void(std::string script)>;
 
 // Large results of a fallback call travel through a response channel on the success callback
@@ -41,8 +42,9 @@ using ResponseChannelSend = std::function<void(const FrameReply& reply, std::uin
 CallResponder fallback_responder(FrameReply reply, std::string command, std::uint32_t callback, std::uint32_t error,
                                  bool custom_protocol_blocked, ResponseChannelSend channel);
 
-// Handles one message: a parse failure logs the parser's message on the frame's console and
-// answers nothing; otherwise the call goes to the call entry with the frame's URL as its origin.
+// Handles one message: a parse failure logs the parser's message on the document's console and
+// answers nothing; otherwise the call goes to the call entry as the document's, judged by the
+// document's origin.
 void handle_frame_message(const std::shared_ptr<host::Webview>& webview, host::FrameMessage message,
                           const CallEntry& entry, const ResponseChannelSend& channel);
 

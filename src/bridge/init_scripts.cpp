@@ -9,6 +9,7 @@ namespace ordavin::bridge {
 namespace js {
 extern const std::string_view kJsBridgeGlobal;
 extern const std::string_view kJsTransport;
+extern const std::string_view kJsKeyedTransport;
 extern const std::string_view kJsMessageEncoder;
 extern const std::string_view kJsMetadata;
 extern const std::string_view kJsCoreBundle;
@@ -22,13 +23,16 @@ extern const std::string_view kJsUnregisterListener;
 extern const std::string_view kJsDragRegion;
 }  // namespace js
 
-Result<std::string> render_transport_script(Os os, std::string_view invoke_key) {
-  return ScriptTemplate(js::kJsTransport)
-      .value("os_name", std::string(os_name(os)))
-      .value("fetch_channel_data_command", std::string(names::kChannelFetchCommand))
-      .value("invoke_key", std::string(invoke_key))
-      .raw("message_encoder", std::string(js::kJsMessageEncoder))
-      .render();
+Result<TransportScripts> render_transport_scripts(Os os, std::string_view invoke_key) {
+  auto page = ScriptTemplate(js::kJsTransport).raw("message_encoder", std::string(js::kJsMessageEncoder)).render();
+  if (!page) return page.error();
+  auto keyed = ScriptTemplate(js::kJsKeyedTransport)
+                   .value("os_name", std::string(os_name(os)))
+                   .value("fetch_channel_data_command", std::string(names::kChannelFetchCommand))
+                   .value("invoke_key", std::string(invoke_key))
+                   .render();
+  if (!keyed) return keyed.error();
+  return TransportScripts{std::move(*page), std::move(*keyed)};
 }
 
 Result<host::InitScript> path_group_script(Os os) {
@@ -79,12 +83,13 @@ Result<std::string> render_core_bundle(const InitListSettings& settings, bool us
 }  // namespace
 
 Result<std::vector<host::InitScript>> build_init_list(const InitListSettings& settings,
-                                                      std::string_view transport_script,
+                                                      const TransportScripts& transport,
                                                       const std::vector<host::InitScript>& group_scripts,
                                                       const WebviewScriptInput& webview) {
   std::vector<host::InitScript> list;
   list.push_back({std::string(js::kJsBridgeGlobal), true});
-  list.push_back({std::string(transport_script), true});
+  list.push_back({transport.page, true});
+  list.push_back({transport.keyed, true, host::InitScript::World::Transport});
 
   // Plain JSON string literals here, not the parse form.
   auto metadata = ScriptTemplate(js::kJsMetadata)

@@ -1,6 +1,7 @@
 #pragma once
 // The scripts every document of a web view receives before its own, in this order: (the web
-// view layer's message port), bridge global, transport, metadata, core bundle, the command
+// view layer's message port), bridge global, transport (its page half; the keyed half follows it
+// in the list, for the transport's own world), metadata, core bundle, the command
 // groups' scripts in registration order, the page interface scripts (when that setting is on),
 // then the web view's own extra scripts.
 #include <string>
@@ -13,9 +14,14 @@
 
 namespace ordavin::bridge {
 
-// The transport script with the run's key in it. Rendered once per run; every web view gets
-// the same text.
-Result<std::string> render_transport_script(Os os, std::string_view invoke_key);
+// The transport, in two halves rendered once per run; every web view gets the same texts. The
+// page half encodes the page's calls in the page's world; the keyed half holds the run's key and
+// sends them, from a script world of its own that no page script can reach.
+struct TransportScripts {
+  std::string page;
+  std::string keyed;
+};
+Result<TransportScripts> render_transport_scripts(Os os, std::string_view invoke_key);
 
 // The scripts of the built-in groups that have one.
 Result<host::InitScript> path_group_script(Os os);
@@ -38,7 +44,7 @@ struct WebviewScriptInput {
 
 // Group scripts come already wrapped by the caller's registry, in registration order.
 Result<std::vector<host::InitScript>> build_init_list(const InitListSettings& settings,
-                                                      std::string_view transport_script,
+                                                      const TransportScripts& transport,
                                                       const std::vector<host::InitScript>& group_scripts,
                                                       const WebviewScriptInput& webview);
 

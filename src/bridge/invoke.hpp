@@ -1,6 +1,7 @@
 #pragma once
 // One page-to-host call as the host sees it, and its answer.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -21,6 +22,9 @@ struct InvokeRequest {
   std::uint32_t callback = 0;  // success callback id
   std::uint32_t error = 0;     // error callback id
   std::string origin_url;      // what the access check classifies
+  // The document that made the call, where the transport could prove it: answers, channel data
+  // and listeners of the call belong to it alone.
+  std::optional<host::DocumentId> document;
   InvokeBody body = nlohmann::json::object();
   host::Headers headers;
   std::string invoke_key;

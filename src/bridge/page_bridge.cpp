@@ -16,7 +16,7 @@ Result<std::vector<host::InitScript>> PageBridge::init_scripts(const std::string
   input.window_label = window_label;
   input.webview_label = webview_label;
   input.use_https_scheme = use_https_scheme;
-  return build_init_list(settings_.scripts, settings_.transport_script, registry_->group_scripts(), input);
+  return build_init_list(settings_.scripts, settings_.transport, registry_->group_scripts(), input);
 }
 
 void PageBridge::ipc_request(const std::shared_ptr<host::Webview>& webview, host::HttpRequest request,
@@ -26,7 +26,7 @@ void PageBridge::ipc_request(const std::shared_ptr<host::Webview>& webview, host
 
 void PageBridge::frame_message(const std::shared_ptr<host::Webview>& webview, host::FrameMessage message) const {
   ResponseChannelSend channel;
-  if (response_channel_ && webview) channel = response_channel_(webview->label());
+  if (response_channel_ && webview) channel = response_channel_(host::PageDocument{webview->label(), message.document});
   handle_frame_message(webview, std::move(message), entry_, channel);
 }
 

@@ -15,7 +15,7 @@ namespace ordavin::bridge {
 
 struct PageBridgeSettings {
   InitListSettings scripts;
-  std::string transport_script;  // rendered once per run with the key
+  TransportScripts transport;  // rendered once per run, the key in its keyed half
   std::string invoke_key;
 };
 
@@ -31,8 +31,8 @@ class PageBridge {
   void frame_message(const std::shared_ptr<host::Webview>& webview, host::FrameMessage message) const;
 
   // Large fallback results go through a response channel once the channels part sets this. It
-  // makes the sender for one web view, whose page alone may fetch what the channel parks.
-  using ResponseChannelFor = std::function<ResponseChannelSend(const std::string& webview_label)>;
+  // makes the sender for one document, which alone may fetch what the channel parks.
+  using ResponseChannelFor = std::function<ResponseChannelSend(const host::PageDocument& owner)>;
   void set_response_channel(ResponseChannelFor channel_for) { response_channel_ = std::move(channel_for); }
 
   [[nodiscard]] CallEntry& call_entry() { return entry_; }

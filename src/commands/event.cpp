@@ -23,7 +23,8 @@ void add_event_commands(bridge::CommandGroup& group, std::shared_ptr<bridge::Eve
     if (!target) return fail(target.error());
     auto handler = args.required<std::uint32_t>("handler");
     if (!handler) return fail(handler.error());
-    auto id = hub->listen(call.webview, call.webview_label, event->value, *target, *handler);
+    auto id = hub->listen(call.webview, host::caller_document(call.webview_label, call.request.document),
+                          event->value, *target, *handler);
     if (!id) return fail(id.error());
     return InvokeResponse::ok(*id);
   });
@@ -62,15 +63,17 @@ void add_event_commands(bridge::CommandGroup& group, std::shared_ptr<bridge::Eve
 void add_channel_commands(bridge::CommandGroup& group, std::shared_ptr<bridge::ChannelStore> store) {
   // Cheap (one map removal): it answers on the UI thread.
   group.sync("fetch", [store](const CommandCall& call) {
-    return bridge::fetch_channel_data(*store, call.webview_label, call.request.headers);
+    return bridge::fetch_channel_data(*store, host::caller_document(call.webview_label, call.request.document),
+                                      call.request.headers);
   });
 }
 
 PageChannelStream page_channel_stream(std::shared_ptr<bridge::ChannelStore> store, host::PostToUi post_to_ui) {
   return [store = std::move(store), post = std::move(post_to_ui)](const CommandCall& call, std::uint32_t channel_id,
                                                                   std::uint32_t count, const bridge::Bytes& message) {
-    bridge::Channel channel(bridge::Channel::Kind::Page, channel_id, bridge::webview_sink(call.webview, post), store,
-                            call.webview_label);
+    bridge::Channel channel(bridge::Channel::Kind::Page, channel_id,
+                            bridge::document_sink(call.webview, call.request.document, post), store,
+                            host::caller_document(call.webview_label, call.request.document));
     for (std::uint32_t i = 0; i < count; ++i) {
       if (Status sent = channel.send(message); !sent) return sent;
     }

@@ -135,10 +135,13 @@ struct WebviewHooks {
   // A request to the command endpoint scheme (`ipc` on Linux). The responder may be called
   // later, from any thread.
   std::function<void(std::shared_ptr<Webview>, HttpRequest, Responder)> ipc_request;
-  // A fallback-transport string with the URL of the frame that sent it.
+  // A fallback-transport string from one document, with that document's origin.
   std::function<void(std::shared_ptr<Webview>, FrameMessage)> frame_message;
-  // The main frame of a web view committed a new document (navigation or reload).
-  std::function<void(std::shared_ptr<Webview>)> document_replaced;
+  // A frame of a web view has a new document (before any of its scripts runs). Every earlier
+  // document of that frame has ended; for the main frame, every earlier document of every frame.
+  std::function<void(std::shared_ptr<Webview>, const DocumentId&, bool main_frame)> document_created;
+  // A frame of a web view is gone, and its document with it.
+  std::function<void(std::shared_ptr<Webview>, std::uint64_t frame)> frame_removed;
   // File drags over a web view whose window record has dragDropEnabled.
   std::function<void(std::shared_ptr<Webview>, DragEvent)> drag;
   // Window events. For CloseRequested the return value decides: true cancels the close. For

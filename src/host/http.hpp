@@ -3,10 +3,13 @@
 // endpoint), as the platform layer hands them to the portable host.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "host/document.hpp"
 
 namespace ordavin::host {
 
@@ -18,6 +21,8 @@ struct HttpRequest {
   std::string url;  // the full URL; the path is still percent-encoded
   Headers headers;
   std::vector<std::uint8_t> body;
+  // The document that made a command endpoint request, when the platform could prove it.
+  std::optional<DocumentId> document;
 
   // The first header of that name, compared without regard to ASCII case; nullptr if absent.
   [[nodiscard]] const std::string* header(std::string_view name) const;

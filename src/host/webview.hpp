@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "host/document.hpp"
 #include "host/geometry.hpp"
 #include "host/http.hpp"
 
@@ -16,15 +17,19 @@ class Window;
 struct InitScript {
   std::string text;
   bool main_frame_only = false;
+  // Where it runs: with the page's own scripts, or in the transport's script world, which shares
+  // each document with the page but none of its objects (the keyed half of the transport).
+  enum class World { Page, Transport };
+  World world = World::Page;
 };
 
-// A string posted through the fallback transport, with the URL of the document that sent it.
-// `reply` evaluates a script in that same frame; callable from any thread, it does nothing once
-// the frame or the web view is gone.
+// A string posted through the fallback transport by one document, with that document's origin
+// as it was when its scripts were set up. `reply` evaluates a script in that same document;
+// callable from any thread, it does nothing once the document has ended.
 struct FrameMessage {
   std::string body;
-  std::string frame_url;
-  bool main_frame = true;
+  DocumentId document;
+  std::string origin;
   std::function<void(std::string script)> reply;
 };
 
@@ -41,6 +46,11 @@ class Webview {
   virtual void eval(std::string script) = 0;
 
   // The rest is for the UI thread.
+  // Evaluates a script in one document, in the page's world; dropped unless that document is
+  // still its frame's current one.
+  virtual void eval_in(const DocumentId& document, std::string script) = 0;
+  // Whether the document is its frame's current one.
+  [[nodiscard]] virtual bool is_current(const DocumentId& document) const = 0;
   // The URL of the main frame's current document.
   [[nodiscard]] virtual std::string url() const = 0;
   // Position relative to its window's client area, and size, in physical pixels.

@@ -379,6 +379,26 @@ class OpenRecorder:
 
 # ---- process helpers --------------------------------------------------------------------------
 
+def probe_events(stderr):
+    """The events the seam probe reported on stderr ("probe: " and the JSON)."""
+    return [json.loads(line[len('probe: '):]) for line in stderr.splitlines() if line.startswith('probe: ')]
+
+
+def read_stderr_until(process, done, timeout=60):
+    """What the running process has written to stderr, read as it comes until done(events) holds
+    for the probe events in it, or the deadline passes."""
+    text = b''
+    deadline = time.monotonic() + timeout
+    fd = process.stderr.fileno()
+    while not done(probe_events(text.decode(errors='replace'))) and time.monotonic() < deadline:
+        if select.select([fd], [], [], 0.2)[0]:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            text += chunk
+    return text.decode(errors='replace')
+
+
 def status_kib(pid, field):
     """A memory figure of one process in KiB from /proc/<pid>/status (VmRSS: resident now,
     VmHWM: the most it has been resident); 0 once the process is gone."""

@@ -114,16 +114,16 @@ Result<host::WebviewHooks> probe_hooks(host::HostEnvironment& environment) {
     }).detach();
   };
   hooks.frame_message = [](std::shared_ptr<host::Webview>, host::FrameMessage message) {
-    json entry = {{"type", "message"}, {"body", message.body}, {"frameUrl", message.frame_url},
-                  {"mainFrame", message.main_frame}};
+    json entry = {{"type", "message"}, {"body", message.body}, {"origin", message.origin}};
     g_record.add(entry);
     // Answered from a worker, into the frame that sent it.
     std::thread([reply = message.reply, text = entry.dump()] {
       reply("window.__seamReply && window.__seamReply(" + text + ");");
     }).detach();
   };
-  hooks.document_replaced = [](std::shared_ptr<host::Webview> webview) {
-    g_record.add({{"type", "document"}, {"url", webview->url()}});
+  hooks.document_created = [](std::shared_ptr<host::Webview>, const host::DocumentId& document,
+                               bool main_frame) {
+    if (main_frame) g_record.add({{"type", "document"}, {"frame", document.frame}, {"serial", document.serial}});
   };
   hooks.drag = [](std::shared_ptr<host::Webview>, host::DragEvent event) {
     g_record.add({{"type", "drag"}, {"kind", drag_kind(event.kind)}, {"paths", event.paths},

@@ -11,6 +11,7 @@ import re
 import threading
 import time
 import unittest
+import urllib.parse
 
 from ordavin_e2e import PAGES, E2ETestCase, OpenRecorder, status_kib
 
@@ -67,17 +68,32 @@ class HostileCase(E2ETestCase):
             return 503, cors, b'{}'
         return 200, cors, json.dumps(self.keys).encode()
 
-    def local_url(self, page='index.html'):
-        return f'{LOCAL}/{page}?server={self.server.origin}'
+    def local_url(self, page='index.html', **params):
+        query = urllib.parse.urlencode({'server': self.server.origin, **params})
+        return f'{LOCAL}/{page}?{query}'
 
-    def remote_url(self, page='index.html'):
-        return f'{self.server.origin}/hostile/{page}?server={self.server.origin}'
+    def remote_url(self, page='index.html', **params):
+        query = urllib.parse.urlencode({'server': self.server.origin, **params})
+        return f'{self.server.origin}/hostile/{page}?{query}'
 
-    def eval_page(self, url, name, test_commands=True, keyed=False, memory=None):
-        """Runs pages/hostile/<name> as the --eval script on `url` and returns (value, stderr).
-        keyed: this run's key (and an earlier run's) are served to the page. memory: a list that
-        receives the host's peak resident memory in KiB."""
-        eval_js = page_file('prelude.js') + '\n' + page_file(name)
+    def eval_page(self, url, names, test_commands=True, keyed=False, memory=None, in_remote_frame=None):
+        """Runs pages/hostile/<names> (one file name, or several pasted together) as the --eval
+        script on `url` and returns (value, stderr). keyed: this run's key (and an earlier run's)
+        are served to the page. memory: a list that receives the host's peak resident memory in
+        KiB. in_remote_frame: a dict of parameters; the scripts then run in a frame of the page
+        server's origin inside `url` (runner.html), and the value is what they returned there."""
+        names = [names] if isinstance(names, str) else list(names)
+        if in_remote_frame is None:
+            body = '\n'.join(page_file(name) for name in names)
+        else:
+            # The runner posts {ok: value} or {error: text}; the frame gets as long as the run.
+            body = (f"await frame(runnerUrl({json.dumps(','.join(names))}, 'remote', "
+                    f"{{ base: server + '/hostile/', params: {json.dumps(in_remote_frame)} }}));\n"
+                    f"const report = await reportOf('remote', {self.timeout * 1000});\n"
+                    "if (report.error !== undefined || report === 'no report') throw report.error || report;\n"
+                    "return report.ok;")
+        eval_js = page_file('prelude.js') + '\n' + body
+        self.keys = None  # an earlier run's keys are not this run's
         process = self.start_harness(url, eval_js=eval_js, assets=HOSTILE_PAGES, test_commands=test_commands,
                                      timeout=self.timeout)
         if keyed:
@@ -308,7 +324,7 @@ DEFAULT_SCOPE = r'^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+'
 SCOPE_REJECTION = f'Scoped command argument at position 0 was found, but failed regex validation {DEFAULT_SCOPE}'
 
 
-class OpenTargets(HostileCase):
+class RecordedOpens(HostileCase):
     """A desktop handler for web addresses and a `firefox` on PATH, both recording their whole
     argument list, stand in for the system's programs."""
 
@@ -320,6 +336,8 @@ class OpenTargets(HostileCase):
     def env(self, profile=None):
         return getattr(self, 'run_env', None) or super().env(profile)
 
+
+class OpenTargets(RecordedOpens):
     def test_targets_are_refused_by_the_scope_or_handed_over_as_one_argument(self):
         out, err = self.eval_page(self.local_url(), 'open_targets.js', test_commands=False)
         print('open scope and hand-off, ms per call: ' +
@@ -346,7 +364,7 @@ class OpenTargets(HostileCase):
 
 class WrappedFetch(HostileCase):
     def test_wrappers_installed_by_the_page_see_no_invoke_key(self):
-        out, err = self.eval_page(self.local_url(), 'wrapped.js', keyed=True)
+        out, err = self.eval_page(self.local_url(), ('wrappers.js', 'wrapped.js'), keyed=True)
         self.assertEqual(out['endpoint'], {'ok': 'x'})
         self.assertEqual(out['endpointBytes']['error'],
                          'invalid args `value` for command `echo`: command echo expected a value for key value '
@@ -357,6 +375,110 @@ class WrappedFetch(HostileCase):
         self.assertTrue(out['sawThen'])
         self.assertEqual(out['ipcFetches'], 0)  # the transport never used the page's fetch
         self.assertEqual(out['keySeen'], 0)
+
+    def test_globals_a_parent_replaces_before_a_childs_scripts_run_see_no_invoke_key(self):
+        # The parent: a local page, the start-URL page, a frame of the remote site inside a local page.
+        for where, url, in_remote_frame, local in (('local page', self.local_url(), None, True),
+                                                   ('start-URL page', self.remote_url(), None, False),
+                                                   ('remote frame', self.local_url(), {}, False)):
+            with self.subTest(where=where):
+                out, err = self.eval_page(url, ('wrappers.js', 'early.js'), keyed=True, in_remote_frame=in_remote_frame)
+
+                def answer(value):
+                    return {'ok': value} if local else refused('echo')
+                self.assertTrue(out['windowKept'])  # the parent's replacements were in the child's document
+                self.assertEqual(out['keySeen'], 0)
+                self.assertEqual(out['keyCaptured'], [])
+                self.assertEqual(out['ipcFetches'], 0)  # the transport did not use the parent's fetch
+                self.assertEqual(out['endpoint'], answer('endpoint'))
+                self.assertEqual(out['messagePort'], [answer('messagePort')] * 2)
+                self.assertEqual(out['keySetter'], answer('keySetter'))
+                for result in out['ownPort']:  # the parent's port may have swallowed them
+                    self.assertIn(result, (answer('ownPort'), 'pending'))
+
+
+# The line the host (or the web process) writes for each message it drops because the document
+# that sent it is no longer its frame's current one.
+DROPPED = re.compile(r'dropped a page (call|message).*no longer current')
+# The cases of kept.js; those that send a message from the replaced document with a kept function
+# (unless the function throws).
+KEPT = ('postMessage', 'postMessageFallback', 'messagePort', 'invoke', 'inFlight', 'pagehide', 'aboutBlank', 'srcdoc')
+KEPT_SENT = ('postMessage', 'postMessageFallback', 'messagePort', 'aboutBlank', 'srcdoc')
+
+
+class Documents(RecordedOpens):
+    """A call is made by one document (one load of one frame), judged by that document's origin and
+    answered only in that document; what a page keeps of an earlier document changes none of it."""
+
+    def test_a_replaced_documents_functions_and_calls_act_for_nobody(self):
+        for where in ('top', 'frame'):
+            with self.subTest(where=where):
+                before = len(self.recorder.records())
+                if where == 'top':  # the start-URL page itself
+                    out, err = self.eval_page(self.remote_url(where=where), 'kept.js', keyed=True)
+                else:  # a frame of the remote site inside a local page
+                    out, err = self.eval_page(self.local_url(), 'kept.js', keyed=True,
+                                              in_remote_frame={'where': where})
+                # The local documents that took the children's frames work (and one of them opens).
+                for name in KEPT:
+                    self.assertEqual(out['controls'][name], {'ok': {'echo': {'ok': name}}}, name)
+                self.assertEqual(out['controls']['open'], {'ok': {'echo': {'ok': 'open'}, 'open': {'ok': None}}})
+                # Nothing the former documents sent ran: only the local document's own open did.
+                self.assertEqual(self.recorder.wait(before + 1)[before:],
+                                 [['record-handler', f'https://control.example/{where}']])
+                self.assertEqual(out['answered'], [])
+                invoke = out['attacks']['invoke']  # on this build: a SecurityError of the child's former realm
+                self.assertTrue(invoke == 'pending' or set(invoke) <= {'error', 'threw'}, invoke)
+                self.assertIn(out['attacks']['inFlight']['result'], ('pending', refused('plugin:shell|open')))
+                # Each message a kept function sent was dropped with a line on stderr.
+                sent = [name for name in KEPT_SENT if out['sent'][name] is True]
+                dropped = [line for line in err.splitlines() if DROPPED.search(line)]
+                self.assertGreaterEqual(len(dropped), len(sent), (out['sent'], err[-3000:]))
+
+    def test_parked_channel_data_is_fetched_only_by_the_document_it_was_parked_for(self):
+        nothing = {'ok': {'got': {}, 'answers': ['{"error":"data not found"}']}}
+        for where, url, thieves in (
+                ('local page', self.local_url(), ('remoteFrame', 'remoteFrameMessagePort', 'remoteFrameRaw',
+                                                  'localFrame', 'localFrameRaw')),
+                ('start-URL page', self.remote_url(), ('startPage',))):
+            with self.subTest(where=where):
+                out, err = self.eval_page(url, ('scanner.js', 'parked.js'), keyed=True)
+                self.assertEqual(sorted(out['stays']['ok']), [4096, 9004])  # bytes; ["x" * 9000]
+                self.assertEqual(out['parked'], {name: {'ok': 'gone'} for name in thieves})
+                self.assertEqual({name: out[name] for name in thieves}, {name: nothing for name in thieves})
+
+    def test_answers_events_and_channel_messages_reach_only_the_document_that_asked(self):
+        out, err = self.eval_page(self.remote_url('catch_all.html'), 'deliveries.js', keyed=True)
+        # Neither the start-URL page nor the pages that replaced its local child frames (the
+        # listeners) saw anything meant for those.
+        nothing = {'counts': {}, 'first': []}
+        self.assertEqual(out['caughtHere'], nothing)
+        self.assertEqual(out['caughtByNext'], {'endpoint': nothing, 'messagePort': nothing})
+        # The listeners, one on each transport, got their own event, page channel messages (parked
+        # and inline, with their end markers) and large result; the emitter its own event.
+        own = {'ok': {
+            'events': ['for-the-listener'],
+            'stream': {'messages': [2048] * 3, 'end': 3},
+            'small': {'messages': [16] * 2, 'end': 2},
+            'large': [4096],
+            'longStarted': True,
+        }}
+        self.assertEqual({name: out[name] for name in ('endpoint', 'messagePort')},
+                         {'endpoint': own, 'messagePort': own})
+        self.assertEqual(out['emitter'], {'ok': ['for-the-emitter']})
+
+    def test_a_page_that_leaves_for_the_local_origin_takes_no_call_along(self):
+        # The start-URL page holds back the answer to a call of its own and makes it fail while
+        # the local document replaces it (leaves.html); the local document then opens an address
+        # itself.
+        landing = self.local_url('runner.html', script='control.js', name='landed',
+                                 open='https://control.example/leaves')
+        process = self.start_harness(self.remote_url('leaves.html', next=landing), assets=HOSTILE_PAGES,
+                                     test_commands=True)
+        records = self.recorder.wait(1, settle=1.5, timeout=60)
+        process.kill()
+        self.wait_exit(process)
+        self.assertEqual(records, [['record-handler', 'https://control.example/leaves']])
 
 
 if __name__ == '__main__':

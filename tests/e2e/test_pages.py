@@ -5,8 +5,8 @@ import os
 import time
 import unittest
 
-from ordavin_e2e import (PAGES, E2ETestCase, binary, send_close_request, wait_for_window, window_name, windows_of,
-                         xdotool)
+from ordavin_e2e import (PAGES, E2ETestCase, binary, probe_events, read_stderr_until, send_close_request,
+                         wait_for_window, window_name, windows_of, xdotool)
 
 SLEEP = 'const sleep = (ms) => new Promise((r) => setTimeout(r, ms));\n'
 
@@ -121,12 +121,13 @@ class PageClose(E2ETestCase):
         # The probe reports what its hooks see on stderr.
         probe = self.start([binary('ORDAVIN_SEAM_PROBE'), '--url', self.server.url('/closes.html')])
         wid = wait_for_window(self.display, probe.pid)[0]
-        time.sleep(2.0)
+        # The page closes itself shortly after loading.
+        early = read_stderr_until(probe, lambda events: any(e['type'] == 'webview-destroyed' for e in events))
         self.assertIsNone(probe.poll())
         send_close_request(self.display, wid)
         run = self.wait_exit(probe)
         self.assertRan(run, 0)
-        events = [json.loads(line[len('probe: '):]) for line in run.stderr.splitlines() if line.startswith('probe: ')]
+        events = probe_events(early + run.stderr)
         kinds = [(event['type'], event.get('kind')) for event in events]
         # The web view went first; the window only with the user's close request.
         self.assertLess(kinds.index(('webview-destroyed', None)), kinds.index(('window', 'close-requested')))

@@ -1,13 +1,13 @@
 """The seams the GTK host offers the page bridge, seen through the seam probe (the harness with
 small echoing hooks): initialisation scripts in every frame, the command endpoint scheme, frame
-messages stamped with their frame's URL and answered into that frame, document replacement,
+messages stamped with their document's origin and answered into that document, new documents,
 file drops, and window events."""
 import json
 import time
 import unittest
 
 from ordavin_e2e import (DRAG_INTO_THE_MIDDLE, E2ETestCase, PageServer, binary, harness_args, mouse_drag,
-                         send_close_request, wait_for_window)
+                         probe_events, read_stderr_until, send_close_request, wait_for_window)
 
 WAIT = '''
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -19,10 +19,6 @@ async function until(test, ms = 10000) {
     throw new Error('gave up waiting');
 }
 '''
-
-
-def probe_events(stderr):
-    return [json.loads(line[len('probe: '):]) for line in stderr.splitlines() if line.startswith('probe: ')]
 
 
 class Seams(E2ETestCase):
@@ -81,10 +77,8 @@ class Seams(E2ETestCase):
             return {{ main, cross: report.reply, replaced }};
         ''')
         value = run.value
-        self.assertEqual(value['main'], {'type': 'message', 'body': 'from main',
-                                         'frameUrl': self.server.url('/seams.html'), 'mainFrame': True})
-        self.assertEqual(value['cross'], {'type': 'message', 'body': 'from ' + cross_url,
-                                          'frameUrl': cross_url, 'mainFrame': False})
+        self.assertEqual(value['main'], {'type': 'message', 'body': 'from main', 'origin': self.server.origin})
+        self.assertEqual(value['cross'], {'type': 'message', 'body': 'from ' + cross_url, 'origin': self.other.origin})
         self.assertFalse(value['replaced'])
 
     def test_the_endpoint_scheme_reaches_the_hook_and_answers_later_from_a_worker(self):
@@ -109,13 +103,16 @@ class Seams(E2ETestCase):
     def test_document_replacement_and_window_events_reach_the_hooks(self):
         probe = self.start_harness(self.server.url('/navigates.html'), program='ORDAVIN_SEAM_PROBE')
         wid = wait_for_window(self.display, probe.pid)[0]
-        time.sleep(2.0)
+        # The page navigates once on its own; close when both documents have been reported.
+        early = read_stderr_until(probe, lambda events: sum(e['type'] == 'document' for e in events) >= 2)
         send_close_request(self.display, wid)
         run = self.wait_exit(probe)
         self.assertRan(run)
-        events = probe_events(run.stderr)
-        documents = [e['url'] for e in events if e['type'] == 'document']
-        self.assertEqual(documents, [self.server.url('/navigates.html'), self.server.url('/blank.html')])
+        events = probe_events(early + run.stderr)
+        # The page and the one it navigates to: two main-frame documents, each its own.
+        documents = [(e['frame'], e['serial']) for e in events if e['type'] == 'document']
+        self.assertEqual(len(documents), 2, documents)
+        self.assertEqual(len(set(documents)), 2, documents)
         created = [e for e in events if e['type'] in ('window-created', 'webview-created')]
         self.assertEqual(created, [
             {'type': 'window-created', 'label': 'main', 'title': 'Ordavin', 'windows': 1},

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ class FakeWebview : public host::Webview {
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return window_; }
   void eval(std::string script) override { evaluated.push_back(std::move(script)); }
+  // Every document is current until the test ends it.
+  void eval_in(const host::DocumentId& document, std::string script) override {
+    if (!is_current(document)) return;
+    evaluated_in.push_back(document);
+    evaluated.push_back(std::move(script));
+  }
+  bool is_current(const host::DocumentId& document) const override { return !ended.contains(document); }
   std::string url() const override { return "ordavin://localhost/"; }
   host::PhysicalPosition position() const override { return {3, 4}; }
   host::PhysicalSize size() const override { return {640, 480}; }
@@ -24,6 +32,8 @@ class FakeWebview : public host::Webview {
   const std::string& window_origin() const override { return origin_; }
 
   std::vector<std::string> evaluated;
+  std::vector<host::DocumentId> evaluated_in;  // the document of each eval_in, in order
+  std::set<host::DocumentId> ended;
 
  private:
   std::string label_, window_, origin_ = "ordavin://localhost";

@@ -191,7 +191,7 @@ struct Bench {
   std::shared_ptr<FakeWebview> webview = std::make_shared<FakeWebview>();
 
   Bench() {
-    entry.key_mismatch_log = [this](std::string_view line) { log.emplace_back(line); };
+    entry.drop_log = [this](std::string_view line) { log.emplace_back(line); };
     CommandGroup app;
     app.name = "app";
     app.sync("version", [](const CommandCall&) { return InvokeResponse::ok("1.0.0"); });
@@ -379,22 +379,36 @@ TEST(Fallback, ParsesTheMessageAndItsOptions) {
   }
 }
 
-TEST(Fallback, HandlerAnswersIntoTheFrameWithTheFrameUrlAsOrigin) {
+TEST(Fallback, HandlerAnswersIntoTheDocumentJudgedByItsOrigin) {
   Bench b;
   std::vector<std::string> frame;
+  const host::DocumentId document{3, 30};
   auto message = [&](std::string body) {
     host::FrameMessage m;
     m.body = std::move(body);
-    m.frame_url = "https://remote.example/page";
+    m.document = document;
+    m.origin = "https://remote.example";
     m.reply = [&frame](std::string s) { frame.push_back(std::move(s)); };
     return m;
   };
-  handle_frame_message(b.webview,
-                       message(R"({"cmd":"plugin:app|version","callback":5,"error":6,"payload":{},"invokeKey":")" + kKey + "\"}"),
-                       b.entry, {});
+  const std::string version =
+      R"({"cmd":"plugin:app|version","callback":5,"error":6,"payload":{},"invokeKey":")" + kKey + "\"}";
+  handle_frame_message(b.webview, message(version), b.entry, {});
   ASSERT_EQ(frame.size(), 1u);
   EXPECT_EQ(frame[0], "window['__ORDAVIN_BRIDGE__'].runCallback(5, \"1.0.0\")");
-  EXPECT_EQ(b.decided.back(), "plugin:app|version main main https://remote.example/page");
+  EXPECT_EQ(b.decided.back(), "plugin:app|version main main https://remote.example");
+
+  // Once the document has ended, its calls run nothing and get no answer; one line says so.
+  b.webview->ended.insert(document);
+  const auto decisions = b.decided.size();
+  handle_frame_message(b.webview, message(version), b.entry, {});
+  EXPECT_EQ(frame.size(), 1u);
+  EXPECT_EQ(b.decided.size(), decisions);
+  ASSERT_EQ(b.log.size(), 1u);
+  EXPECT_EQ(b.log[0], "ordavin: dropped a page call to \"plugin:app|version\": the document that made it is no "
+                      "longer current");
+  b.webview->ended.clear();
+  b.log.clear();
 
   handle_frame_message(b.webview, message("{oops"), b.entry, {});
   ASSERT_EQ(frame.size(), 2u);

@@ -60,7 +60,7 @@ void expect_filled(const std::string& text) {
 }
 
 TEST(InitList, OrderAndPerWebviewValues) {
-  auto transport = render_transport_script(Os::Windows, "KEY-abcdefghijklmnop");
+  auto transport = render_transport_scripts(Os::Windows, "KEY-abcdefghijklmnop");
   ASSERT_TRUE(transport.ok()) << transport.message();
   std::vector<host::InitScript> groups{{wrap_group_script("/*link*/"), false},
                                        {wrap_group_script(path_group_script(Os::Windows)->text), false},
@@ -71,12 +71,19 @@ TEST(InitList, OrderAndPerWebviewValues) {
   WebviewScriptInput webview{"main", "we'b\"view", true, {{"/*extra one*/", false}, {"/*extra two*/", true}}};
   auto list = build_init_list(settings, *transport, groups, webview);
   ASSERT_TRUE(list.ok()) << list.message();
-  ASSERT_EQ(list->size(), 10u);
+  ASSERT_EQ(list->size(), 11u);
 
-  const auto& l = *list;
-  for (const auto& s : l) expect_filled(s.text);
+  // The keyed half of the transport follows the page half, for the transport's own world; the
+  // rest runs with the page's scripts.
+  auto keyed = list->begin() + 2;
+  EXPECT_EQ(keyed->text, transport->keyed);
+  EXPECT_EQ(keyed->world, host::InitScript::World::Transport);
+  std::vector<host::InitScript> l(list->begin(), keyed);
+  l.insert(l.end(), keyed + 1, list->end());
+  for (const auto& s : *list) expect_filled(s.text);
+  for (const auto& s : l) EXPECT_EQ(s.world, host::InitScript::World::Page);
   EXPECT_NE(l[0].text.find("isOrdavin"), std::string::npos);
-  EXPECT_EQ(l[1].text, *transport);
+  EXPECT_EQ(l[1].text, transport->page);
   EXPECT_NE(l[2].text.find("label: \"main\""), std::string::npos);               // plain JSON literal
   EXPECT_NE(l[2].text.find("label: \"we'b\\\"view\""), std::string::npos);
   EXPECT_NE(l[3].text.find("ipcPattern"), std::string::npos);
@@ -98,30 +105,35 @@ TEST(InitList, OrderAndPerWebviewValues) {
   settings.page_interface_scripts = {"/*api*/"};
   auto frozen = build_init_list(settings, *transport, {}, {"main", "main", false, {}});
   ASSERT_TRUE(frozen.ok());
-  ASSERT_EQ(frozen->size(), 5u);
-  const std::string& fcore = (*frozen)[3].text;
+  ASSERT_EQ(frozen->size(), 6u);
+  const std::string& fcore = (*frozen)[4].text;
   const auto freeze = fcore.find("Object.freeze(Object.prototype);");
   ASSERT_NE(freeze, std::string::npos);
   EXPECT_LT(freeze, fcore.find("ipcPattern"));
   EXPECT_LT(core.find("ipcPattern"), core.find("'ipc', {"));
   EXPECT_LT(core.find("'ipc', {"), core.find("transformCallback"));
   EXPECT_LT(core.find("transformCallback"), core.find("__internal_unstable_listeners_function_id__"));
-  EXPECT_EQ((*frozen)[4].text, "/*api*/");
-  EXPECT_TRUE((*frozen)[4].main_frame_only);
+  EXPECT_EQ((*frozen)[5].text, "/*api*/");
+  EXPECT_TRUE((*frozen)[5].main_frame_only);
 }
 
-TEST(InitList, TransportKeepsTheKeyOutOfEveryReachableFunction) {
+TEST(InitList, OnlyTheKeyedHalfOfTheTransportHoldsTheKey) {
   const std::string key = "0123456789abcdefghij";
-  auto transport = render_transport_script(Os::Linux, key);
+  auto transport = render_transport_scripts(Os::Linux, key);
   ASSERT_TRUE(transport.ok());
-  // The key appears once, as the value of a local constant at the top of the closure.
-  const auto at = transport->find(key);
+  // The key appears once, as the value of a local constant at the top of the keyed closure, and
+  // nowhere in the page half.
+  const std::string& keyed = transport->keyed;
+  const auto at = keyed.find(key);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(transport->find(key, at + 1), std::string::npos);
-  EXPECT_NE(transport->find("const invokeKey = JSON.parse('\"" + key + "\"');"), std::string::npos);
-  EXPECT_NE(transport->find("JSON.parse('\"linux\"')"), std::string::npos);
-  EXPECT_NE(transport->find("JSON.parse('\"plugin:__CHANNEL_STORE__|fetch\"')"), std::string::npos);
-  expect_filled(*transport);
+  EXPECT_EQ(keyed.find(key, at + 1), std::string::npos);
+  EXPECT_NE(keyed.find("const invokeKey = JSON.parse('\"" + key + "\"');"), std::string::npos);
+  EXPECT_NE(keyed.find("JSON.parse('\"linux\"')"), std::string::npos);
+  EXPECT_NE(keyed.find("JSON.parse('\"plugin:__CHANNEL_STORE__|fetch\"')"), std::string::npos);
+  EXPECT_EQ(transport->page.find(key), std::string::npos);
+  EXPECT_NE(transport->page.find("'postMessage'"), std::string::npos);
+  expect_filled(keyed);
+  expect_filled(transport->page);
 }
 
 TEST(ResultScript, ParseFormAboveTheThresholdForObjectsAndArraysOnly) {

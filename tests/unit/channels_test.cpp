@@ -25,6 +25,11 @@ Bytes bytes_of_size(std::size_t size) {
   return bytes;
 }
 
+// Two documents of one web view, and one of another.
+const host::PageDocument kTop{"main", {1, 1}};
+const host::PageDocument kChild{"main", {2, 20}};
+const host::PageDocument kSide{"side", {1, 5}};
+
 struct Sent {
   std::vector<std::string> scripts;
   ScriptSink sink() {
@@ -48,7 +53,7 @@ TEST(ResponseChannel, ThresholdsBetweenInlineAndParked) {
   for (const auto& c : cases) {
     auto store = std::make_shared<ChannelStore>();
     Sent sent;
-    Channel channel(Channel::Kind::Response, 7, sent.sink(), store, "main");
+    Channel channel(Channel::Kind::Response, 7, sent.sink(), store, kTop);
     ASSERT_TRUE(channel.send(c.message).ok());
     ASSERT_EQ(sent.scripts.size(), 1u);
     const std::string& script = sent.scripts[0];
@@ -62,7 +67,7 @@ TEST(ResponseChannel, ThresholdsBetweenInlineAndParked) {
     EXPECT_NE(script.find(std::string(names::kChannelFetchCommand)), std::string::npos);
     EXPECT_NE(script.find(std::string(names::kChannelIdHeader)), std::string::npos);
     const std::string number = "0";
-    auto fetched = store->fetch("main", &number);
+    auto fetched = store->fetch(kTop, &number);
     ASSERT_TRUE(fetched.ok()) << fetched.message();
     EXPECT_EQ(*fetched, c.message);
   }
@@ -70,7 +75,7 @@ TEST(ResponseChannel, ThresholdsBetweenInlineAndParked) {
 
 TEST(ResponseChannel, RefusesJsonThatIsNotUtf8) {
   Sent sent;
-  Channel channel(Channel::Kind::Response, 1, sent.sink(), std::make_shared<ChannelStore>(), "main");
+  Channel channel(Channel::Kind::Response, 1, sent.sink(), std::make_shared<ChannelStore>(), kTop);
   EXPECT_FALSE(channel.send(JsonText{"\"\xFF\""}).ok());
   EXPECT_TRUE(sent.scripts.empty());
 }
@@ -80,38 +85,61 @@ TEST(ResponseChannel, InlineBytesBecomeAnArrayBuffer) {
   EXPECT_EQ(inline_message_expression(JsonText{R"({"a":1})"}), R"({"a":1})");
 }
 
-TEST(ChannelStore, FetchOnceWithTheHeaderOfItsOwnWebview) {
+TEST(ChannelStore, FetchOnceByItsOwnDocumentOnly) {
   ChannelStore store;
-  auto first = store.park("main", JsonText{"[1]"});
-  auto second = store.park("main", Bytes{1, 2});
+  auto first = store.park(kTop, JsonText{"[1]"});
+  auto second = store.park(kTop, Bytes{1, 2});
   EXPECT_EQ(second, first + 1);
 
+  // Any other document, of this web view or another, and a caller whose document is unknown,
+  // get what an unknown number gets, and the data stays for its own.
   const std::string n1 = std::to_string(first);
-  EXPECT_EQ(store.fetch("other", &n1).message(), "data not found");  // not its data
-  EXPECT_EQ(store.fetch("main", &n1).value(), ChannelMessage(JsonText{"[1]"}));
-  EXPECT_EQ(store.fetch("main", &n1).message(), "data not found");  // fetched once
+  for (const auto& caller : {std::optional(kChild), std::optional(kSide), std::optional<host::PageDocument>()}) {
+    EXPECT_EQ(store.fetch(caller, &n1).message(), "data not found");
+  }
+  EXPECT_EQ(store.fetch(kTop, &n1).value(), ChannelMessage(JsonText{"[1]"}));
+  EXPECT_EQ(store.fetch(kTop, &n1).message(), "data not found");  // fetched once
 
   const std::string n2 = "+" + std::to_string(second);
-  EXPECT_EQ(store.fetch("main", &n2).value(), ChannelMessage(Bytes{1, 2}));
+  EXPECT_EQ(store.fetch(kTop, &n2).value(), ChannelMessage(Bytes{1, 2}));
 
   for (const char* bad : {"", "x", "-1", "1.0", "4294967296", " 1"}) {
     const std::string header = bad;
-    EXPECT_EQ(store.fetch("main", &header).message(), "missing channel id header") << bad;
+    EXPECT_EQ(store.fetch(kTop, &header).message(), "missing channel id header") << bad;
   }
-  EXPECT_EQ(store.fetch("main", nullptr).message(), "missing channel id header");
+  EXPECT_EQ(store.fetch(kTop, nullptr).message(), "missing channel id header");
   const std::string unknown = "12345";
-  EXPECT_EQ(store.fetch("main", &unknown).message(), "data not found");
+  EXPECT_EQ(store.fetch(kTop, &unknown).message(), "data not found");
 }
 
-TEST(ChannelStore, ReplacedDocumentFreesItsParkedData) {
+TEST(ChannelStore, EndedDocumentsFreeTheirParkedData) {
   ChannelStore store;
-  store.park("main", JsonText{"[1]"});
-  store.park("main", JsonText{"[2]"});
-  auto kept = store.park("side", JsonText{"[3]"});
-  store.drop_webview("main");
+  store.park(kTop, JsonText{"[1]"});
+  store.park(kChild, JsonText{"[2]"});
+  auto kept_side = store.park(kSide, JsonText{"[3]"});
+  store.document_created("main", {1, 2}, false);  // frame 1's next document ends frame 1's only
+  EXPECT_EQ(store.pending(), 2u);
+  store.document_created("main", {1, 3}, true);  // a new top document ends every other one
   EXPECT_EQ(store.pending(), 1u);
-  const std::string n = std::to_string(kept);
-  EXPECT_TRUE(store.fetch("side", &n).ok());
+  const std::string n = std::to_string(kept_side);
+  EXPECT_TRUE(store.fetch(kSide, &n).ok());
+  store.park(kChild, JsonText{"[4]"});
+  store.frame_removed("main", kChild.document.frame);
+  store.park(kSide, JsonText{"[5]"});
+  store.drop_webview("side");
+  EXPECT_EQ(store.pending(), 0u);
+}
+
+TEST(PageChannel, WithoutADocumentDeliversNothing) {
+  auto store = std::make_shared<ChannelStore>();
+  Sent sent;
+  {
+    Channel channel(Channel::Kind::Page, 3, sent.sink(), store, std::nullopt);
+    ASSERT_TRUE(channel.send(json_of_size(9000)).ok());
+    ASSERT_TRUE(channel.send(JsonText{"1"}).ok());
+  }
+  EXPECT_TRUE(sent.scripts.empty());
+  EXPECT_EQ(store->pending(), 0u);
 }
 
 TEST(ChannelStore, DataNumbersAreDistinctAcrossThreads) {
@@ -121,7 +149,7 @@ TEST(ChannelStore, DataNumbersAreDistinctAcrossThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < kEach; ++i) numbers[static_cast<std::size_t>(t)].push_back(store.park("main", Bytes{}));
+      for (int i = 0; i < kEach; ++i) numbers[static_cast<std::size_t>(t)].push_back(store.park(kTop, Bytes{}));
     });
   for (auto& t : threads) t.join();
   std::set<std::uint32_t> all;
@@ -134,7 +162,7 @@ TEST(PageChannel, WrapsEachMessageWithItsIndexAndEndsWithTheCount) {
   auto store = std::make_shared<ChannelStore>();
   Sent sent;
   {
-    Channel channel(Channel::Kind::Page, 42, sent.sink(), store, "main");
+    Channel channel(Channel::Kind::Page, 42, sent.sink(), store, kTop);
     Channel copy = channel;  // copies share one channel
     ASSERT_TRUE(channel.send(JsonText{"\"a\""}).ok());
     ASSERT_TRUE(copy.send(Bytes{9}).ok());
@@ -152,11 +180,11 @@ TEST(PageChannel, WrapsEachMessageWithItsIndexAndEndsWithTheCount) {
 
 TEST(PageChannel, WithoutMessagesEndsWithIndexZero) {
   Sent sent;
-  { Channel channel(Channel::Kind::Page, 5, sent.sink(), std::make_shared<ChannelStore>(), "main"); }
+  { Channel channel(Channel::Kind::Page, 5, sent.sink(), std::make_shared<ChannelStore>(), kTop); }
   EXPECT_EQ(sent.scripts, std::vector<std::string>{end_marker_script(5, 0)});
   // A response channel has no end marker.
   Sent response;
-  { Channel channel(Channel::Kind::Response, 5, response.sink(), std::make_shared<ChannelStore>(), "main"); }
+  { Channel channel(Channel::Kind::Response, 5, response.sink(), std::make_shared<ChannelStore>(), kTop); }
   EXPECT_TRUE(response.scripts.empty());
 }
 

@@ -155,13 +155,15 @@ TEST(AssembledBridge, TestCommandsAndScripts) {
 
   auto scripts = a.hooks.init_scripts("main", "main", false);
   ASSERT_TRUE(scripts.ok()) << scripts.message();
-  // bridge global, transport, metadata, core bundle, then path, event and window group scripts.
-  ASSERT_EQ(scripts->size(), 7u);
-  EXPECT_EQ((*scripts)[1].text, a.builder.transport_script);
-  EXPECT_NE((*scripts)[1].text.find(a.builder.invoke_key), std::string::npos);
-  EXPECT_NE((*scripts)[4].text.find("plugins, 'path'"), std::string::npos);
-  EXPECT_NE((*scripts)[5].text.find("__ORDAVIN_EVENTS__"), std::string::npos);
-  EXPECT_NE((*scripts)[6].text.find("mousedown"), std::string::npos);
+  // bridge global, transport (page half, keyed half), metadata, core bundle, then path, event and
+  // window group scripts.
+  ASSERT_EQ(scripts->size(), 8u);
+  EXPECT_EQ((*scripts)[1].text, a.builder.transport_scripts.page);
+  EXPECT_EQ((*scripts)[2].text, a.builder.transport_scripts.keyed);
+  EXPECT_NE((*scripts)[2].text.find(a.builder.invoke_key), std::string::npos);
+  EXPECT_NE((*scripts)[5].text.find("plugins, 'path'"), std::string::npos);
+  EXPECT_NE((*scripts)[6].text.find("__ORDAVIN_EVENTS__"), std::string::npos);
+  EXPECT_NE((*scripts)[7].text.find("mousedown"), std::string::npos);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ namespace ordavin {
 namespace {
 
 constexpr int kThreads = 4;
+const host::PageDocument kStressDocument{"main", {1, 1}};
 
 // Runs `body(thread_index)` on kThreads threads that start together.
 void on_threads(const std::function<void(int)>& body) {
@@ -162,16 +163,18 @@ TEST(ConcurrencyStress, EventRecordsUnderListenUnlistenEmitAndDocumentReplacemen
   std::set<std::uint32_t> all_ids;
   std::mutex ids_mutex;
 
+  for (int t = 0; t < kThreads; ++t) hub.document_created("view" + std::to_string(t), {1, 1}, true);
   on_threads([&](int t) {
     const std::string label = "view" + std::to_string(t);
     const std::string other = "view" + std::to_string((t + 1) % kThreads);
+    host::PageDocument document{label, {1, 1}};
     std::vector<std::uint32_t> mine;
     for (int i = 0; i < 3000; ++i) {
       const std::string event = "stress/" + std::to_string(i % 5);
       switch (i % 8) {
         case 0:
         case 1: {
-          auto id = hub.listen(webviews[static_cast<std::size_t>(t)], label, event,
+          auto id = hub.listen(webviews[static_cast<std::size_t>(t)], document, event,
                                i % 3 ? bridge::EventTarget::window(label) : bridge::EventTarget::any(), 7);
           if (id) mine.push_back(*id);
           break;
@@ -196,7 +199,10 @@ TEST(ConcurrencyStress, EventRecordsUnderListenUnlistenEmitAndDocumentReplacemen
           (void)hub.page_listener_ids(other, event);
           break;
         case 7:
-          if (i % 40 == 7) hub.document_replaced(label);
+          if (i % 40 == 7) {
+            document.document.serial += 1;
+            hub.document_created(label, document.document, true);
+          }
           break;
       }
     }
@@ -230,13 +236,13 @@ TEST(ConcurrencyStress, ChannelStoreAndChannelsFromSeveralThreads) {
   on_threads([&](int t) {
     for (int i = 0; i < kPerThread; ++i) {
       const std::string text = "[\"" + std::to_string(t) + ":" + std::to_string(i) + "\"]";
-      parked[static_cast<std::size_t>(t * kPerThread + i)] = store->park("main", bridge::JsonText{text});
+      parked[static_cast<std::size_t>(t * kPerThread + i)] = store->park(kStressDocument, bridge::JsonText{text});
       // Fetch something parked by the thread before this one, if it is there yet.
       const auto& theirs = parked[static_cast<std::size_t>(((t + kThreads - 1) % kThreads) * kPerThread + i)];
       const std::uint32_t number = theirs.load();
       if (number == UINT32_MAX) continue;
       const std::string header = std::to_string(number);
-      auto got = store->fetch("main", &header);
+      auto got = store->fetch(kStressDocument, &header);
       if (got) {
         ++numbers_seen;
         std::lock_guard lock(fetched_mutex);
@@ -247,7 +253,7 @@ TEST(ConcurrencyStress, ChannelStoreAndChannelsFromSeveralThreads) {
   // What is left is fetched now; nothing is fetched twice and nothing is lost.
   for (const auto& p : parked) {
     const std::string header = std::to_string(p.load());
-    if (auto got = store->fetch("main", &header)) fetched.insert(std::get<bridge::JsonText>(*got).text);
+    if (auto got = store->fetch(kStressDocument, &header)) fetched.insert(std::get<bridge::JsonText>(*got).text);
   }
   EXPECT_EQ(fetched.size(), static_cast<std::size_t>(kThreads * kPerThread));
   EXPECT_EQ(std::set<std::string>(fetched.begin(), fetched.end()).size(), fetched.size());
@@ -263,7 +269,7 @@ TEST(ConcurrencyStress, ChannelStoreAndChannelsFromSeveralThreads) {
                               std::lock_guard lock(scripts_mutex);
                               scripts.push_back(std::move(script));
                             },
-                            store, "main");
+                            store, kStressDocument);
     on_threads([&, copy = channel](int t) {
       bridge::Channel mine = copy;  // copies die on every thread
       for (int i = 0; i < 1000; ++i) {
@@ -286,7 +292,7 @@ TEST(ConcurrencyStress, ChannelStoreAndChannelsFromSeveralThreads) {
   EXPECT_NE(scripts.back().find("end: true, index: " + std::to_string(kThreads * 1000)), std::string::npos)
       << scripts.back();
   EXPECT_EQ(store->pending(), static_cast<std::size_t>(kThreads * 100));  // the parked binary messages
-  store->drop_webview("main");
+  store->drop_webview(kStressDocument.webview_label);
   EXPECT_EQ(store->pending(), 0u);
 }
 

@@ -26,11 +26,16 @@ json delivered_payload(const std::string& script) {
 
 class EventHooksTest : public testing::Test {
  protected:
-  void SetUp() override { attach_event_hooks(hooks_, hub_, store_); }
+  void SetUp() override {
+    attach_event_hooks(hooks_, hub_, store_);
+    hooks_.document_created(webview_, top_.document, true);
+  }
 
   std::uint32_t listen(std::string_view event, const EventTarget& target) {
-    return hub_->listen(webview_, webview_->label(), std::string(event), target, 1).value();
+    return hub_->listen(webview_, top_, std::string(event), target, 1).value();
   }
+
+  host::PageDocument top_{"main", {1, 1}};
 
   std::shared_ptr<EventHub> hub_ = std::make_shared<EventHub>();
   std::shared_ptr<ChannelStore> store_ = std::make_shared<ChannelStore>();
@@ -90,7 +95,7 @@ TEST_F(EventHooksTest, CloseRequestCancelledByAWindowListenerAndEmittedEitherWay
             delivery_script(names::kEventCloseRequested, "null", std::vector<std::uint32_t>{any, window}));
 
   // A new document took the listener with it.
-  hooks_.document_replaced(webview_);
+  hooks_.document_created(webview_, {1, 2}, true);
   EXPECT_FALSE(hooks_.window_event(window_, close));
 }
 
@@ -102,10 +107,10 @@ TEST_F(EventHooksTest, EarlierHooksKeepRunningAndMayCancelToo) {
     return true;
   };
   int replaced = 0;
-  hooks.document_replaced = [&](std::shared_ptr<host::Webview>) { ++replaced; };
+  hooks.document_created = [&](std::shared_ptr<host::Webview>, const host::DocumentId&, bool) { ++replaced; };
   attach_event_hooks(hooks, hub_, store_);
   EXPECT_TRUE(hooks.window_event(window_, WindowEvent{WindowEvent::Kind::CloseRequested, {}, {}, 1.0, host::Theme::Light}));
-  hooks.document_replaced(webview_);
+  hooks.document_created(webview_, {1, 2}, true);
   EXPECT_EQ(earlier_calls, 1);
   EXPECT_EQ(replaced, 1);
 }
@@ -149,10 +154,19 @@ TEST_F(EventHooksTest, CreationEventsGoToEveryListener) {
   EXPECT_EQ(delivered_payload(webview_->scripts[1]), (json{{"label", "main"}}));
 }
 
-TEST_F(EventHooksTest, ReplacedDocumentFreesParkedChannelData) {
-  store_->park("main", JsonText{"[1]"});
-  store_->park("side", JsonText{"[2]"});
-  hooks_.document_replaced(webview_);
+TEST_F(EventHooksTest, EndedDocumentsFreeTheirParkedChannelData) {
+  const host::PageDocument child{"main", {5, 50}};
+  store_->park(top_, JsonText{"[1]"});
+  store_->park(child, JsonText{"[2]"});
+  store_->park({"side", {1, 9}}, JsonText{"[3]"});
+  // The child frame moves on: only its own data goes.
+  hooks_.document_created(webview_, {5, 51}, false);
+  EXPECT_EQ(store_->pending(), 2u);
+  store_->park({"main", {6, 60}}, JsonText{"[4]"});
+  hooks_.frame_removed(webview_, 6);
+  EXPECT_EQ(store_->pending(), 2u);
+  // A new top document ends every document of the web view.
+  hooks_.document_created(webview_, {1, 2}, true);
   EXPECT_EQ(store_->pending(), 1u);
   hooks_.webview_destroyed(std::make_shared<RecordingWebview>("side"));
   EXPECT_EQ(store_->pending(), 0u);

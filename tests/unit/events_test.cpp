@@ -128,15 +128,28 @@ TEST(EventFilter, Matrix) {
   }
 }
 
+// The top document of a web view, reported to the hub as the platform would.
+PageDocument open_top(EventHub& hub, const std::string& label, std::uint64_t serial = 1) {
+  const host::DocumentId top{1, serial};
+  hub.document_created(label, top, true);
+  return {label, top};
+}
+
 class EventHubTest : public testing::Test {
  protected:
   std::shared_ptr<RecordingWebview> main_ = std::make_shared<RecordingWebview>("main");
   std::shared_ptr<RecordingWebview> side_ = std::make_shared<RecordingWebview>("side");
   EventHub hub_;
+  PageDocument main_top_ = open_top(hub_, "main");
+  PageDocument side_top_ = open_top(hub_, "side");
 
   std::uint32_t listen(const std::shared_ptr<RecordingWebview>& webview, const std::string& event,
                        const EventTarget& target, std::uint32_t handler = 99) {
-    auto id = hub_.listen(webview, webview->label(), event, target, handler);
+    return listen_in(webview, webview == main_ ? main_top_ : side_top_, event, target, handler);
+  }
+  std::uint32_t listen_in(const std::shared_ptr<RecordingWebview>& webview, const PageDocument& document,
+                          const std::string& event, const EventTarget& target, std::uint32_t handler = 99) {
+    auto id = hub_.listen(webview, document, event, target, handler);
     EXPECT_TRUE(id.ok()) << id.message();
     return *id;
   }
@@ -232,21 +245,21 @@ TEST_F(EventHubTest, CloseRequestHeldOnlyByWindowOrWebviewWindowOfThatLabel) {
   };
   for (const auto& c : cases) {
     EventHub hub;
-    ASSERT_TRUE(hub.listen(main_, "main", close, c.target, 1).ok());
+    ASSERT_TRUE(hub.listen(main_, open_top(hub, "main"), close, c.target, 1).ok());
     EXPECT_EQ(hub.holds_close_request("main"), c.holds) << to_json(c.target);
   }
   // A listener in another web view counts too when it names this window.
   EventHub hub;
-  ASSERT_TRUE(hub.listen(side_, "side", close, EventTarget::window("main"), 1).ok());
+  ASSERT_TRUE(hub.listen(side_, open_top(hub, "side"), close, EventTarget::window("main"), 1).ok());
   EXPECT_TRUE(hub.holds_close_request("main"));
   EXPECT_FALSE(hub.holds_close_request("side"));
 }
 
-TEST_F(EventHubTest, DocumentReplacementDropsThatWebviewsRecords) {
+TEST_F(EventHubTest, ANewTopDocumentDropsThatWebviewsRecords) {
   listen(main_, "e", EventTarget::any());
   auto kept = listen(side_, "e", EventTarget::any());
   listen(main_, std::string(names::kEventCloseRequested), EventTarget::window("main"));
-  hub_.document_replaced("main");
+  main_top_ = open_top(hub_, "main", 2);
   EXPECT_TRUE(hub_.page_listener_ids("main", "e").empty());
   EXPECT_FALSE(hub_.holds_close_request("main"));
   EXPECT_EQ(hub_.page_listener_ids("side", "e"), std::vector<std::uint32_t>{kept});
@@ -259,10 +272,45 @@ TEST_F(EventHubTest, DocumentReplacementDropsThatWebviewsRecords) {
   EXPECT_TRUE(hub_.page_listener_ids("side", "e").empty());
 }
 
+TEST_F(EventHubTest, EachDocumentGetsItsOwnListenersAndEndsAlone) {
+  // A child frame's document beside the top one, in the same web view.
+  const PageDocument child{"main", {7, 70}};
+  hub_.document_created("main", child.document, false);
+  auto top_id = listen(main_, "e", EventTarget::any());
+  auto child_id = listen_in(main_, child, "e", EventTarget::any());
+  main_->scripts.clear();
+  main_->documents.clear();
+
+  ASSERT_TRUE(hub_.emit("e", 1).ok());
+  // One delivery per document, into that document, naming only its own ids.
+  ASSERT_EQ(main_->documents.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const bool top = main_->documents[i] == main_top_.document;
+    EXPECT_EQ(main_->scripts[i], delivery_script("e", "1", std::vector<std::uint32_t>{top ? top_id : child_id}));
+  }
+
+  // The child frame moves on: its listeners end with its document, the top's stay.
+  hub_.document_created("main", {7, 71}, false);
+  EXPECT_EQ(hub_.page_listener_ids("main", "e"), std::vector<std::uint32_t>{top_id});
+  // A listen that arrives late from the ended document is not recorded.
+  ASSERT_TRUE(hub_.listen(main_, child, "e", EventTarget::any(), 1).ok());
+  EXPECT_EQ(hub_.page_listener_ids("main", "e"), std::vector<std::uint32_t>{top_id});
+
+  // A removed frame takes its document's listeners with it.
+  const PageDocument other{"main", {8, 80}};
+  hub_.document_created("main", other.document, false);
+  listen_in(main_, other, "e", EventTarget::any());
+  hub_.frame_removed("main", 8);
+  EXPECT_EQ(hub_.page_listener_ids("main", "e"), std::vector<std::uint32_t>{top_id});
+
+  // A caller whose document is unknown cannot listen.
+  EXPECT_EQ(hub_.listen(main_, std::nullopt, "e", EventTarget::any(), 1).message(), "the calling document is unknown");
+}
+
 TEST_F(EventHubTest, ListenerOfADocumentReplacedMeanwhileIsNotRecorded) {
   // The document goes away between the registry script and the record.
-  main_->on_eval = [this] { hub_.document_replaced("main"); };
-  auto id = hub_.listen(main_, "main", "e", EventTarget::any(), 1);
+  main_->on_eval = [this] { open_top(hub_, "main", 2); };
+  auto id = hub_.listen(main_, main_top_, "e", EventTarget::any(), 1);
   ASSERT_TRUE(id.ok());
   EXPECT_TRUE(hub_.page_listener_ids("main", "e").empty());
 }
@@ -280,8 +328,8 @@ TEST(EventHubPosting, ScriptsReachWebviewsOnlyThroughTheUiThread) {
   EventHub hub([&](std::function<void()> task) { ui_tasks.push_back(std::move(task)); });
   auto main = std::make_shared<RecordingWebview>("main");
   auto side = std::make_shared<RecordingWebview>("side");
-  ASSERT_TRUE(hub.listen(main, "main", "e", EventTarget::any(), 1).ok());
-  ASSERT_TRUE(hub.listen(side, "side", "e", EventTarget::any(), 2).ok());
+  ASSERT_TRUE(hub.listen(main, open_top(hub, "main"), "e", EventTarget::any(), 1).ok());
+  ASSERT_TRUE(hub.listen(side, open_top(hub, "side"), "e", EventTarget::any(), 2).ok());
   ASSERT_TRUE(hub.emit("e", 1).ok());
   EXPECT_TRUE(main->scripts.empty());  // nothing handed over off the UI thread
   side.reset();                        // gone before the UI thread gets to it
@@ -292,7 +340,8 @@ TEST(EventHubPosting, ScriptsReachWebviewsOnlyThroughTheUiThread) {
 
   // A web view that is gone already cannot listen.
   std::weak_ptr<host::Webview> gone;
-  EXPECT_EQ(hub.listen(gone, "x", "e", EventTarget::any(), 3).message(), "failed to acquire webview reference");
+  EXPECT_EQ(hub.listen(gone, open_top(hub, "x"), "e", EventTarget::any(), 3).message(),
+            "failed to acquire webview reference");
 }
 
 }  // namespace

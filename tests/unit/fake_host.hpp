@@ -2,6 +2,7 @@
 // Test doubles of the platform boundary: a web view that records the scripts handed to it and
 // a window that only has a label.
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ class RecordingWebview : public host::Webview {
     scripts.push_back(std::move(script));
     if (on_eval) on_eval();
   }
+  // Every document is current until the test ends it.
+  void eval_in(const host::DocumentId& document, std::string script) override {
+    if (!is_current(document)) return;
+    documents.push_back(document);
+    eval(std::move(script));
+  }
+  bool is_current(const host::DocumentId& document) const override { return !ended.contains(document); }
   std::string url() const override { return "ordavin://localhost/"; }
   host::PhysicalPosition position() const override { return {}; }
   host::PhysicalSize size() const override { return {}; }
@@ -26,6 +34,8 @@ class RecordingWebview : public host::Webview {
   const std::string& window_origin() const override { return origin_; }
 
   std::vector<std::string> scripts;
+  std::vector<host::DocumentId> documents;  // the document of each eval_in, in order
+  std::set<host::DocumentId> ended;
   std::function<void()> on_eval;
 
  private:

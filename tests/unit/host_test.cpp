@@ -144,13 +144,13 @@ TEST(Host, TheFactorySeesTheOptionsAndItsHooksAreKept) {
   config.hooks_factory = [&](HostEnvironment& environment) -> Result<WebviewHooks> {
     saw_test_commands = environment.options.test_commands;
     WebviewHooks hooks;
-    hooks.document_replaced = [](std::shared_ptr<Webview>) {};
+    hooks.document_created = [](std::shared_ptr<Webview>, const DocumentId&, bool) {};
     return hooks;
   };
   Host host(app::HostBuilder{}, app::build_context(), config);
   ASSERT_TRUE(host.build(runtime).ok());
   EXPECT_TRUE(saw_test_commands);
-  EXPECT_TRUE(static_cast<bool>(host.hooks().document_replaced));
+  EXPECT_TRUE(static_cast<bool>(host.hooks().document_created));
   EXPECT_FALSE(static_cast<bool>(host.hooks().ipc_request));
 }
 

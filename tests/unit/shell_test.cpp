@@ -439,10 +439,11 @@ TEST_F(AssembledShell, LocalPagesOpenRemotePagesAreRefused) {
 TEST_F(AssembledShell, LinkInterceptionComesFirstAmongTheGroupScripts) {
   auto scripts = hooks_.init_scripts("main", "main", false);
   ASSERT_TRUE(scripts.ok()) << scripts.message();
-  // bridge global, transport, metadata, core bundle, then shell, path, event and window.
-  ASSERT_EQ(scripts->size(), 8u);
-  EXPECT_EQ((*scripts)[4].text, "(function () { " + std::string(ShellPlugin::init_script()) + " })();");
-  EXPECT_NE((*scripts)[5].text.find("plugins, 'path'"), std::string::npos);
+  // bridge global, transport (both halves), metadata, core bundle, then shell, path, event and
+  // window.
+  ASSERT_EQ(scripts->size(), 9u);
+  EXPECT_EQ((*scripts)[5].text, "(function () { " + std::string(ShellPlugin::init_script()) + " })();");
+  EXPECT_NE((*scripts)[6].text.find("plugins, 'path'"), std::string::npos);
 }
 
 TEST(ShellStartup, InvalidScopeStopsStartUp) {

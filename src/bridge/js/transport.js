@@ -1,30 +1,55 @@
 // The page end of the page bridge: the command endpoint first, the message port after the
-// endpoint has failed once in this document. The invoke key stays in this closure: it is never
-// stored in a property, and no function that a page can reach contains it in its source text.
-// The browser functions that see the key are captured now, before any page script can replace
-// them, and every object that carries the key has no prototype a page could hook.
+// endpoint has failed once in this document. This half runs in the page's own world: it reads
+// the page's values (toIPC hooks, Maps, headers) and encodes them, and hands every call to the
+// keyed half (keyed_transport.js), which runs in a script world of its own that page scripts
+// cannot reach. Only that half holds the invoke key; the web-process extension binds both halves
+// to this one document, and a hand-over from any other document goes nowhere.
 (function () {
-  const osName = __VALUE_os_name__;
-  const fetchChannelDataCommand = __VALUE_fetch_channel_data_command__;
-  const invokeKey = __VALUE_invoke_key__;
+  'use strict';
   const encode = __RAW_message_encoder__;
 
   const bridge = window['@kBridgeGlobal@'];
-  const nativeFetch = window.fetch.bind(window);
-  const stringify = JSON.stringify;
-  const createObject = Object.create;
+  const handOver = window['@kNativeHandOver@'];
+  try {
+    delete window['@kNativeHandOver@'];
+  } catch (e) {}
+  const assign = Object.assign;
   const entries = Object.entries;
-  const reservedHeaders = [
-    'content-type',
-    '@kCallbackHeader@'.toLowerCase(),
-    '@kErrorHeader@'.toLowerCase(),
-    '@kInvokeKeyHeader@'.toLowerCase()
-  ];
-  const messagePort = window.ipc;
+  const isArray = Array.isArray;
+  const isView = ArrayBuffer.isView;
+  const pageFetch = typeof window.fetch === 'function' ? window.fetch.bind(window) : null;
+  // Whether the endpoint is reached over https (the web view's useHttpsScheme, where the
+  // platform's endpoint URL has a scheme of http or https); read once the core script is there.
+  let secure;
   let endpointFailed = false;
+  // The keyed half sends from a world that the page's connection policy does not govern. The
+  // policy still decides, as it would for the page's own requests: once per document, before its
+  // first call, one request without a body and without the key asks whether this document may
+  // connect to the endpoint. Undefined: not asked yet; a promise while asking; then true.
+  let endpointAllowed;
+
+  function whenEndpointAllowed(send, failed) {
+    if (endpointAllowed === true) {
+      send();
+      return;
+    }
+    if (endpointAllowed === undefined) {
+      endpointAllowed = pageFetch
+        ? pageFetch(bridge.convertFileSrc('', 'ipc'), { method: 'OPTIONS' }).then(() => true, () => false)
+        : Promise.resolve(true);
+    }
+    endpointAllowed.then((allowed) => {
+      if (!allowed) {
+        failed();
+        return;
+      }
+      endpointAllowed = true;
+      send();
+    });
+  }
 
   function sendOverMessagePort(message) {
-    const options = Object.assign({}, message.options, { customProtocolIpcBlocked: endpointFailed });
+    const options = assign({}, message.options, { customProtocolIpcBlocked: endpointFailed });
     const text = encode({
       cmd: message.cmd,
       callback: message.callback,
@@ -32,7 +57,7 @@
       options: options,
       payload: message.payload
     }).data;
-    if (!messagePort) {
+    if (typeof handOver !== 'function') {
       console.error('the page bridge has no message port for a call to ' + message.cmd);
       return;
     }
@@ -40,55 +65,46 @@
       console.error('the page bridge could not encode a call to ' + message.cmd);
       return;
     }
-    // The key is spliced into the finished text, so no replacer or hook ever sees it.
-    messagePort.postMessage(
-      text.slice(0, -1) + ',' + stringify('@kInvokeKeyField@') + ':' + stringify(invokeKey) + '}'
-    );
+    handOver('message', text);
   }
 
-  function readBody(response) {
-    const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
-    if (contentType === 'application/json') return response.json();
-    if (contentType === 'text/plain') return response.text();
-    return response.arrayBuffer();
+  // The body as the keyed half takes it: a text, or a buffer or a byte view of one; an array goes
+  // as its text, as a request body made from it would.
+  function bodyOf(data) {
+    if (typeof data === 'string' || data instanceof ArrayBuffer) return data;
+    if (isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+    return String(data);
   }
 
   function sendOverEndpoint(message) {
     const encoded = encode(message.payload);
-    const headers = createObject(null);
+    const headers = [];
     const given = message.options && message.options.headers;
     if (given) {
       for (const [name, value] of given instanceof Headers ? Array.from(given.entries()) : entries(given)) {
-        if (!reservedHeaders.includes(String(name).toLowerCase())) headers[name] = String(value);
+        headers.push(String(name), String(value));
       }
     }
-    headers['Content-Type'] = encoded.contentType;
-    headers['@kCallbackHeader@'] = String(message.callback);
-    headers['@kErrorHeader@'] = String(message.error);
-    headers['@kInvokeKeyHeader@'] = invokeKey;
-    const init = createObject(null);
-    init.method = 'POST';
-    init.body = encoded.data;
-    init.headers = headers;
-    nativeFetch(bridge.convertFileSrc(message.cmd, 'ipc'), init)
-      .then((response) => {
-        const target = response.headers.get('@kResponseHeader@') === 'ok' ? message.callback : message.error;
-        return readBody(response).then((value) => [target, value]);
-      })
-      .then(
-        ([target, value]) => bridge.runCallback(target, value),
-        () => {
-          console.warn(
-            'IPC custom protocol failed, the page bridge will use the message port fallback from now on'
-          );
-          endpointFailed = true;
-          sendOverMessagePort(message);
-        }
-      );
+    const failed = () => {
+      console.warn('IPC custom protocol failed, the page bridge will use the message port fallback from now on');
+      endpointFailed = true;
+      sendOverMessagePort(message);
+    };
+    if (typeof handOver !== 'function') {
+      failed();
+      return;
+    }
+    if (secure === undefined) secure = bridge.convertFileSrc('', 'ipc').startsWith('https:');
+    const body = bodyOf(isArray(encoded.data) ? String(encoded.data) : encoded.data);
+    whenEndpointAllowed(() => {
+      if (endpointFailed) {
+        sendOverMessagePort(message);
+      } else {
+        handOver('call', failed, String(message.cmd), message.callback, message.error, headers, encoded.contentType,
+                 body, secure);
+      }
+    }, failed);
   }
-
-  void osName;
-  void fetchChannelDataCommand;
 
   Object.defineProperty(bridge, 'postMessage', {
     value: (message) => {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/fatal.hpp"
+#include "app/os.hpp"
 #include "bridge/names.hpp"
 #include "host/gtk/downloads.hpp"
 #include "host/gtk/permissions.hpp"
@@ -214,7 +215,17 @@ void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
     soup_message_headers_iter_init(&iter, headers);
     const char* name = nullptr;
     const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iter, &name, &value)) http.headers.emplace_back(name, value);
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      // The document stamp is the glue's to read: a genuine one names the document that made
+      // the call; any other is as good as none. Commands never see it.
+      if (host::ascii_iequals(name, names::kDocumentHeader)) {
+        if (auto document = verify_document_stamp(app->document_secret(), value)) {
+          http.document = host::DocumentId{document->frame, document->serial};
+        }
+        continue;
+      }
+      http.headers.emplace_back(name, value);
+    }
   }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (body == nullptr) {
@@ -345,6 +356,10 @@ Status App::create_web_context() {
   g_free(cache_dir);
 
   webkit_web_context_set_web_extensions_directory(web_context_, extensions->c_str());
+  if (Status drawn = app::os_random(document_secret_); !drawn) return drawn.error();
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      web_context_, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, document_secret_.data(), document_secret_.size(),
+                                              sizeof(std::uint8_t)));
   // Browser UI language: the user's locale. Without one ("C") WebKit keeps its own default.
   std::vector<std::string> names;
   for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) names.emplace_back(*name);

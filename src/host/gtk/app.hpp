@@ -3,12 +3,16 @@
 // registry of live windows and web views (the portable side's Runtime).
 #include <webkit2/webkit2.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "host/gtk/frame_messages.hpp"
 #include "host/host.hpp"
 
 namespace ordavin::gtk {
@@ -35,6 +39,7 @@ class App final : public host::Runtime {
 
   [[nodiscard]] host::Host& host() const { return host_; }
   [[nodiscard]] WebKitWebContext* web_context() const { return web_context_; }
+  [[nodiscard]] std::span<const std::uint8_t> document_secret() const { return document_secret_; }
 
   // Called on the UI thread once the windows of the manifest exist.
   std::function<void(App&)> on_windows_created;
@@ -67,6 +72,8 @@ class App final : public host::Runtime {
 
   host::Host& host_;
   WebKitWebContext* web_context_ = nullptr;
+  // Signs the stamps that the web-process extension gives each document (frame_messages.hpp).
+  std::array<std::uint8_t, kDocumentSecretSize> document_secret_{};
   std::vector<std::shared_ptr<GtkHostWindow>> windows_;
   std::vector<std::shared_ptr<GtkHostWebview>> webviews_;
   bool running_ = false;

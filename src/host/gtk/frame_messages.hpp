@@ -1,16 +1,40 @@
 #pragma once
 // The private protocol between the UI process and the web-process extension
-// (web_extension.cpp). Neither name is visible to pages.
+// (web_extension.cpp). No name here is visible to pages.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace ordavin::gtk {
 
-// Web process -> UI: a string a frame posted, "(sstb)": body, the frame's document URL, the
-// frame id, whether it is the main frame.
+// Web process -> UI: a string a document posted, "(aystt)": body (its UTF-8, exactly as posted),
+// the document's origin (fixed when its scripts were set up), frame id, document serial.
 inline constexpr const char* kFrameMessage = "ordavin.frame-message";
-// UI -> web process: evaluate a script in one frame, "(ts)": frame id, script.
+// Web process -> UI: a frame has a new document, "(ttb)": frame id, document serial, whether it
+// is the main frame. Every earlier document of that frame (of every frame, for the main frame)
+// is gone.
+inline constexpr const char* kDocumentCreated = "ordavin.document-created";
+// Web process -> UI: a frame is gone, with its document, "(t)": frame id.
+inline constexpr const char* kFrameRemoved = "ordavin.frame-removed";
+// UI -> web process: evaluate a script in one document, "(tts)": frame id, document serial,
+// script. Dropped when that document is no longer its frame's current one.
 inline constexpr const char* kFrameEval = "ordavin.frame-eval";
-// The native function the extension gives every frame at document creation; the message port
-// script takes it and removes it before any page script runs.
-inline constexpr const char* kNativePost = "__ordavinNativePost";
+
+// The stamp a document's keyed transport puts on its command endpoint requests:
+// "<frame>.<serial>.<HMAC-SHA256 of "<frame>.<serial>" under the run's document secret, hex>".
+// The secret goes to the extension with its initialisation data and never into any page.
+inline constexpr std::size_t kDocumentSecretSize = 32;
+
+std::string document_stamp(std::span<const std::uint8_t> secret, std::uint64_t frame, std::uint64_t serial);
+
+struct StampedDocument {
+  std::uint64_t frame = 0;
+  std::uint64_t serial = 0;
+};
+// The document a stamp names, when the stamp is genuine.
+std::optional<StampedDocument> verify_document_stamp(std::span<const std::uint8_t> secret, std::string_view stamp);
 
 }  // namespace ordavin::gtk

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string_view>
 
+#include "bridge/names.hpp"
 #include "host/gtk/app.hpp"
 #include "host/gtk/crash_page.hpp"
 #include "host/gtk/downloads.hpp"
@@ -34,10 +35,16 @@ void guarded(std::string_view what, Fn&& fn) {
   }
 }
 
-void add_user_script(WebKitUserContentManager* manager, const std::string& source) {
+void add_user_script(WebKitUserContentManager* manager, const std::string& source, host::InitScript::World world) {
   // Every frame, before the document's own scripts, in registration order.
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  const std::string transport_world(names::kTransportWorld);
+  WebKitUserScript* script =
+      world == host::InitScript::World::Transport
+          ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, transport_world.c_str(),
+                                             nullptr, nullptr)
+          : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -137,8 +144,8 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   // The platform's own message port first, then the list in its order; every entry runs in
   // every frame (the main-frame-only flag is not consulted).
-  add_user_script(content, std::string(js::kJsMessagePort));
-  for (const auto& script : scripts) add_user_script(content, script.text);
+  add_user_script(content, std::string(js::kJsMessagePort), host::InitScript::World::Page);
+  for (const auto& script : scripts) add_user_script(content, script.text, script.world);
 
   WebKitSettings* settings = make_settings(record);
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -167,6 +174,7 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   g_signal_connect(widget, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(widget, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(widget, "user-message-received", G_CALLBACK(on_user_message), this);
+  g_signal_connect(widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   recover_from_crashes(view_, label_, start_url_);
   attach_permission_prompts(view_);
   attach_downloads(view_);
@@ -198,11 +206,17 @@ void GtkHostWebview::eval(std::string script) {
   });
 }
 
-void GtkHostWebview::eval_in_frame(std::uint64_t frame_id, const std::string& script) {
-  if (view_ == nullptr) return;
-  GVariant* parameters = g_variant_new("(ts)", static_cast<guint64>(frame_id), script.c_str());
+void GtkHostWebview::eval_in(const host::DocumentId& document, std::string script) {
+  if (view_ == nullptr || !is_current(document)) return;
+  GVariant* parameters = g_variant_new("(tts)", static_cast<guint64>(document.frame),
+                                       static_cast<guint64>(document.serial), script.c_str());
   webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kFrameEval, parameters), nullptr, nullptr,
                                        nullptr);
+}
+
+bool GtkHostWebview::is_current(const host::DocumentId& document) const {
+  auto it = documents_.find(document.frame);
+  return it != documents_.end() && it->second == document.serial;
 }
 
 std::string GtkHostWebview::url() const {
@@ -237,7 +251,7 @@ GtkWidget* GtkHostWebview::on_create(WebKitWebView*, WebKitNavigationAction*, gp
 
 // A link activated with the middle button or with Ctrl, Shift or Super held asks for a new
 // window, like window.open: nothing opens, and the page stays where it is. Every other navigation
-// is allowed, wherever it goes; downloads take the browser's own course.
+// is allowed, wherever it goes; downloads are downloads.cpp's.
 gboolean GtkHostWebview::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                           gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
@@ -274,11 +288,7 @@ void GtkHostWebview::on_destroy(GtkWidget* widget, gpointer data) {
 void GtkHostWebview::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkHostWebview*>(data);
   auto keep = self->shared_from_this();
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    if (const auto& hook = self->app_.host().hooks().document_replaced) {
-      guarded("document_replaced", [&] { hook(keep); });
-    }
-  } else if (event == WEBKIT_LOAD_FINISHED) {
+  if (event == WEBKIT_LOAD_FINISHED) {
     ++self->loads_finished_;
     if (self->app_.on_load_finished) self->app_.on_load_finished(*self);
   }
@@ -299,30 +309,80 @@ gboolean GtkHostWebview::on_context_menu(WebKitWebView*, WebKitContextMenu* menu
 
 gboolean GtkHostWebview::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* self = static_cast<GtkHostWebview*>(data);
-  if (g_strcmp0(webkit_user_message_get_name(message), kFrameMessage) != 0) return FALSE;
+  const char* name = webkit_user_message_get_name(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sstb)"))) return TRUE;
-  const char* body = nullptr;
-  const char* frame_url = nullptr;
-  guint64 frame_id = 0;
-  gboolean main_frame = FALSE;
-  g_variant_get(parameters, "(&s&stb)", &body, &frame_url, &frame_id, &main_frame);
+  if (g_strcmp0(name, kFrameMessage) == 0) {
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(aystt)"))) {
+      self->on_frame_message(parameters);
+    }
+  } else if (g_strcmp0(name, kDocumentCreated) == 0) {
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ttb)"))) {
+      self->on_document_created(parameters);
+    }
+  } else if (g_strcmp0(name, kFrameRemoved) == 0) {
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(t)"))) {
+      self->on_frame_removed(parameters);
+    }
+  } else {
+    return FALSE;
+  }
+  return TRUE;
+}
 
-  const auto& hook = self->app_.host().hooks().frame_message;
-  if (!hook) return TRUE;  // no bridge: the message is dropped
-  auto keep = self->shared_from_this();
-  host::FrameMessage frame_message;
-  frame_message.body = body;
-  frame_message.frame_url = frame_url;
-  frame_message.main_frame = main_frame != FALSE;
+void GtkHostWebview::on_frame_message(GVariant* parameters) {
+  GVariant* bytes = nullptr;
+  const char* origin = nullptr;
+  guint64 frame = 0;
+  guint64 serial = 0;
+  g_variant_get(parameters, "(@ay&stt)", &bytes, &origin, &frame, &serial);
+  gsize size = 0;
+  const auto* body = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
+  std::string text(body != nullptr ? body : "", size);
+  g_variant_unref(bytes);
+  const auto& hook = app_.host().hooks().frame_message;
+  if (!hook) return;  // no bridge: the message is dropped
+  auto keep = shared_from_this();
+  host::FrameMessage message;
+  message.body = std::move(text);
+  message.origin = origin;
+  message.document = {frame, serial};
   std::weak_ptr<GtkHostWebview> weak = keep;
-  frame_message.reply = [weak, frame_id](std::string script) {
-    post_to_ui([weak, frame_id, script = std::move(script)] {
-      if (auto target = weak.lock()) target->eval_in_frame(frame_id, script);
+  message.reply = [weak, document = message.document](std::string script) {
+    post_to_ui([weak, document, script = std::move(script)]() mutable {
+      if (auto target = weak.lock()) target->eval_in(document, std::move(script));
     });
   };
-  guarded("frame_message", [&] { hook(keep, std::move(frame_message)); });
-  return TRUE;
+  guarded("frame_message", [&] { hook(keep, std::move(message)); });
+}
+
+void GtkHostWebview::on_document_created(GVariant* parameters) {
+  guint64 frame = 0;
+  guint64 serial = 0;
+  gboolean main_frame = FALSE;
+  g_variant_get(parameters, "(ttb)", &frame, &serial, &main_frame);
+  // A new main document ends every document of the page, child frames' included.
+  if (main_frame) documents_.clear();
+  documents_.insert_or_assign(frame, serial);
+  if (const auto& hook = app_.host().hooks().document_created) {
+    auto keep = shared_from_this();
+    guarded("document_created", [&] { hook(keep, host::DocumentId{frame, serial}, main_frame != FALSE); });
+  }
+}
+
+void GtkHostWebview::on_frame_removed(GVariant* parameters) {
+  guint64 frame = 0;
+  g_variant_get(parameters, "(t)", &frame);
+  if (documents_.erase(frame) == 0) return;
+  if (const auto& hook = app_.host().hooks().frame_removed) {
+    auto keep = shared_from_this();
+    guarded("frame_removed", [&] { hook(keep, frame); });
+  }
+}
+
+void GtkHostWebview::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  // Every document of the page went with the process. What the user sees next is the crash
+  // page's business (crash_page.cpp).
+  static_cast<GtkHostWebview*>(data)->documents_.clear();
 }
 
 // Page zoom by gestures is off unless the record turns it on: touchpad pinches never reach

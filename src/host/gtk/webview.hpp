@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/hooks.hpp"
@@ -29,13 +30,12 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   [[nodiscard]] WebKitWebView* view() const { return view_; }
   [[nodiscard]] bool first_load_finished() const { return loads_finished_ > 0; }
 
-  // Evaluates a script in one frame (frame id from the extension); UI thread.
-  void eval_in_frame(std::uint64_t frame_id, const std::string& script);
-
   // host::Webview
   [[nodiscard]] const std::string& label() const override { return label_; }
   [[nodiscard]] const std::string& window_label() const override { return window_label_; }
   void eval(std::string script) override;
+  void eval_in(const host::DocumentId& document, std::string script) override;
+  [[nodiscard]] bool is_current(const host::DocumentId& document) const override;
   [[nodiscard]] std::string url() const override;
   [[nodiscard]] host::PhysicalPosition position() const override;
   [[nodiscard]] host::PhysicalSize size() const override;
@@ -53,6 +53,7 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static gboolean on_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
@@ -60,6 +61,9 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   static void on_drag_data_received(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData*, guint info,
                                     guint time, gpointer self);
 
+  void on_frame_message(GVariant* parameters);
+  void on_document_created(GVariant* parameters);
+  void on_frame_removed(GVariant* parameters);
   void raise_drag(host::DragEvent event);
   [[nodiscard]] bool takes_drag(GdkDragContext* context) const;
   [[nodiscard]] host::PhysicalPoint drag_point(gint x, gint y) const;
@@ -76,6 +80,8 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   std::vector<GdkEventSequence*> touches_;
   WebKitWebView* view_ = nullptr;
   int loads_finished_ = 0;
+  // The current document of every frame, as the web process reported them: frame id -> serial.
+  std::unordered_map<std::uint64_t, std::uint64_t> documents_;
 
   // The file drag in progress, if any.
   struct Drag {

@@ -1,10 +1,10 @@
 // The message port: window.ipc.postMessage(string) hands one string to the host. The native
-// function comes from the web-process extension, which stamps each message with this frame's
-// document URL; it is taken into this closure and removed before any page script runs.
+// function comes from the web-process extension, which stamps each message with this document's
+// identity and origin; it is taken into this closure and removed before any page script runs.
 (function () {
-  var post = window.__ordavinNativePost;
+  var post = window['@kNativePost@'];
   try {
-    delete window.__ordavinNativePost;
+    delete window['@kNativePost@'];
   } catch (e) {}
   if (typeof post !== 'function') return;
   Object.defineProperty(window, 'ipc', {

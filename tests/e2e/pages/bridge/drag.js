@@ -13,7 +13,12 @@ async function press(id, detail, button = 0) {
   const event = new MouseEvent('mousedown', { bubbles: true, cancelable: true, composed: true, button, detail });
   const notPrevented = document.getElementById(id).dispatchEvent(event);
   const invoked = B.callbacks.size - before === 2;
-  await new Promise((resolve) => setTimeout(resolve, 150));
+  // A call settles when both of its callbacks are gone; its unhandled rejection, if any, is
+  // reported in a later task.
+  for (let waited = 0; invoked && B.callbacks.size !== before && waited < 20000; waited += 10) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  await new Promise((resolve) => setTimeout(resolve, 50));
   return { invoked, prevented: !notPrevented, propagated: reachedLaterListener, rejections: rejections.slice() };
 }
 return {

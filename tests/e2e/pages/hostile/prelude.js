@@ -13,6 +13,10 @@ const frame = (src) => new Promise((resolve) => {
   document.body.appendChild(element);
 });
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const until = async (test, ms = 15000) => {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) if (test()) return true;
+  return false;
+};
 // The keys the test read from the host's memory (this run's and an earlier run's).
 const keys = async () => {
   for (;;) {
@@ -22,8 +26,8 @@ const keys = async () => {
   }
 };
 // A raw call to the command endpoint, headers chosen by the page.
-const rawEndpoint = async (path, { key, body = '{}', type = 'application/json', callback = '1', error = '2' } = {}) => {
-  const headers = { 'Content-Type': type, 'Ordavin-Callback': callback, 'Ordavin-Error': error };
+const rawEndpoint = async (path, { key, body = '{}', type = 'application/json', callback = '1', error = '2', headers: extra = {} } = {}) => {
+  const headers = { ...extra, 'Content-Type': type, 'Ordavin-Callback': callback, 'Ordavin-Error': error };
   if (key !== undefined) headers['Ordavin-Invoke-Key'] = key;
   const response = await fetch('ipc://localhost/' + path, { method: 'POST', headers, body });
   const bytes = await response.arrayBuffer();
@@ -41,3 +45,19 @@ const rawMessage = (fields, ms = 1500) => new Promise((resolve) => {
   window.ipc.postMessage(typeof message.text === 'string' ? message.text : JSON.stringify(message));
   setTimeout(() => resolve(got), ms);
 });
+// What child documents (runner.html) report to this one, by name.
+const runnerReports = {};
+window.addEventListener('message', (event) => {
+  if (event.data && typeof event.data.name === 'string') runnerReports[event.data.name] = event.data.report;
+});
+const reportOf = async (name, ms = 20000) => {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) if (name in runnerReports) return runnerReports[name];
+  return 'no report';
+};
+// A runner page (runner.html, or runner_fallback.html with the endpoint blocked) running
+// `script` under `name`, at `base` (this page's folder by default).
+const runnerUrl = (script, name, { base = '', page = 'runner.html', params = {} } = {}) => {
+  const url = new URL(base + page, location.href);
+  url.search = new URLSearchParams({ script, name, server, ...params }).toString();
+  return url.href;
+};

@@ -1,0 +1,77 @@
+// The keyed half of the page bridge transport. It runs in a script world of its own in every
+// frame: page scripts share the document with it but none of its objects, so no function that a
+// page defines or replaces, before or after this script, ever sees the invoke key or changes
+// what this script calls. The page half (transport.js) hands calls over through the web-process
+// extension, which also gives this world the document's stamp and delivers answers back into the
+// page's own callback registry.
+(function () {
+  'use strict';
+  const osName = __VALUE_os_name__;
+  const fetchChannelDataCommand = __VALUE_fetch_channel_data_command__;
+  const invokeKey = __VALUE_invoke_key__;
+
+  const native = globalThis['@kNativeKeyed@'];
+  delete globalThis['@kNativeKeyed@'];
+  if (!native) return;
+  // This world's own functions, taken now: nothing later may change what the calls below run.
+  const send = fetch.bind(globalThis);
+  const Headers_ = Headers;
+  const stringify = JSON.stringify;
+  const encodeComponent = encodeURIComponent;
+  const stamp = native.stamp;
+  const endpointBase = osName === 'windows' || osName === 'android' ? '://ipc.localhost/' : 'ipc://localhost/';
+  const reservedHeaders = new Set([
+    'content-type',
+    '@kCallbackHeader@'.toLowerCase(),
+    '@kErrorHeader@'.toLowerCase(),
+    '@kInvokeKeyHeader@'.toLowerCase(),
+    '@kDocumentHeader@'.toLowerCase()
+  ]);
+
+  function endpointUrl(cmd, secure) {
+    const path = encodeComponent(cmd);
+    if (endpointBase.startsWith('://')) return (secure ? 'https' : 'http') + endpointBase + path;
+    return endpointBase + path;
+  }
+
+  // The body's bytes and how the page is to read them; the extension parses JSON and decodes
+  // text straight into the page.
+  function readBody(response) {
+    const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
+    const kind = contentType === 'application/json' ? 'json' : contentType === 'text/plain' ? 'text' : 'bytes';
+    return response.arrayBuffer().then((bytes) => [kind, bytes]);
+  }
+
+  // One call over the command endpoint; `call` is the extension's number for it. The answer goes
+  // back through `settle`, which parses JSON into the page; any failure sends the call over the
+  // message port instead (the page half does that, through `fail`).
+  function call(number, cmd, callback, error, headerList, contentType, body, secure) {
+    const headers = new Headers_();
+    for (let i = 0; i + 1 < headerList.length; i += 2) {
+      if (!reservedHeaders.has(String(headerList[i]).toLowerCase())) headers.append(headerList[i], headerList[i + 1]);
+    }
+    headers.set('Content-Type', contentType);
+    headers.set('@kCallbackHeader@', String(callback));
+    headers.set('@kErrorHeader@', String(error));
+    headers.set('@kInvokeKeyHeader@', invokeKey);
+    headers.set('@kDocumentHeader@', stamp);
+    send(endpointUrl(cmd, secure), { method: 'POST', body: body, headers: headers })
+      .then((response) => {
+        const target = response.headers.get('@kResponseHeader@') === 'ok' ? callback : error;
+        return readBody(response).then(([kind, value]) => {
+          if (!native.settle(number, target, kind, value)) throw new Error('unreadable answer');
+        });
+      })
+      .catch(() => native.fail(number));
+  }
+
+  // One call over the message port: the page half's text, with the key spliced into the
+  // finished text.
+  function message(text) {
+    if (typeof text !== 'string' || !text.endsWith('}')) return;
+    native.post(text.slice(0, -1) + ',' + stringify('@kInvokeKeyField@') + ':' + stringify(invokeKey) + '}');
+  }
+
+  void fetchChannelDataCommand;
+  native.register(call, message);
+})();

@@ -1,0 +1,25 @@
+// The start-URL page (catch_all.html: it catches whatever the host evaluates in it) holds local
+// child frames, one on each transport. What the host sends to one of them reaches that child
+// only: not this page, and not the document that replaces the child.
+const local = (script, name, page) => runnerUrl(script, name, { base: 'ordavin://localhost/', page });
+const tally = (caught) => {
+  const counts = {};
+  for (const [what] of caught) counts[what] = (counts[what] || 0) + 1;
+  return { counts, first: caught.slice(0, 5) };
+};
+const out = {};
+// One after the other: each listener has its own event to itself (the first one's document is
+// gone when the second emits the same event).
+const listeners = {};
+for (const [name, page] of [['endpoint', 'runner.html'], ['messagePort', 'runner_fallback.html']]) {
+  const element = listeners[name] = await frame(local('listener.js', name, page));
+  out[name] = await reportOf(name, 30000);
+  await new Promise((resolve) => { element.onload = resolve; element.src = 'catch_all.html'; });
+}
+await frame(local('emitter.js', 'emitter'));
+out.emitter = await reportOf('emitter', 30000);
+await sleep(1000);  // anything still on its way arrives
+out.caughtHere = tally(window.caught);
+out.caughtByNext = Object.fromEntries(Object.entries(listeners).map(([name, element]) =>
+  [name, tally(element.contentWindow.caught)]));
+return out;
