@@ -113,7 +113,8 @@ class Downloads(E2ETestCase):
         assets = os.path.join(self._temp, 'assets')
         os.makedirs(assets)
         with open(os.path.join(assets, 'index.html'), 'w') as f:
-            f.write(LINKS.decode() + f'<a download href="/data.json">data</a><a href="{self.server.url("/slow.bin")}">slow</a>')
+            f.write(LINKS.decode() + '<a download href="/data.json">data</a>'
+                    f'<a href="{self.server.url("/slow.bin")}">slow</a>')
         with open(os.path.join(assets, 'data.json'), 'w') as f:
             f.write('{"from": "the local origin"}')
         # Half the file, then the rest once the test has looked at the download in progress.
@@ -131,7 +132,8 @@ class Downloads(E2ETestCase):
         ui = self.start_probe('ordavin://localhost/index.html', assets=assets)
         ui.wait_page_title('links')
         click_link(ui, 0)
-        ui.wait(lambda s: 'data.json' in s['labels'] and any('Saved' in label for label in s['labels']), 'data.json saved')
+        ui.wait(lambda s: 'data.json' in s['labels'] and any('Saved' in label for label in s['labels']),
+                'data.json saved')
         click_link(ui, 1)
         try:
             snapshot = ui.wait(lambda s: any(' of ' in label for label in s['labels'])
