@@ -2,14 +2,12 @@
 over a file of the user's, never as a partial file under the final name, of any type and from
 any origin; the bar below the page shows progress, then the file with a way to its folder, or
 the failure in words."""
-import json
 import os
 import threading
-import time
 import unittest
 
 from ordavin_e2e import RECORDER, E2ETestCase, binary, harness_args
-from window_ui import UiProbe
+from window_ui import UiProbe, wait_json_lines
 
 REPORT = b'%PDF-1.4 the page\'s report'
 # Links as rows of 40 pixels from the page's top: the n-th one is clicked at y = 40 n + 20.
@@ -95,25 +93,15 @@ class Downloads(E2ETestCase):
 
         # Show in Folder (the first row) reaches the desktop's handler for the download folder.
         ui.click('Show in Folder')
-        self.assertEqual(self.wait_opened()[1:], [self.folder])
-
-    def wait_opened(self):
-        """The first thing the desktop's folder handler was asked to open."""
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            if os.path.exists(self.opened):
-                with open(self.opened) as f:
-                    records = [json.loads(line) for line in f if line.strip()]
-                if records:
-                    return records[0]
-            time.sleep(0.1)
-        self.fail('the folder was not handed to the desktop')
+        opened = wait_json_lines(self.opened, 'the folder handed to the desktop')
+        self.assertEqual(opened[0][1:], [self.folder])
 
     def test_the_local_origin_downloads_and_progress_shows_with_no_file_under_the_final_name(self):
         assets = os.path.join(self._temp, 'assets')
         os.makedirs(assets)
         with open(os.path.join(assets, 'index.html'), 'w') as f:
-            f.write(LINKS.decode() + f'<a download href="/data.json">data</a><a href="{self.server.url("/slow.bin")}">slow</a>')
+            f.write(LINKS.decode() + '<a download href="/data.json">data</a>'
+                    f'<a href="{self.server.url("/slow.bin")}">slow</a>')
         with open(os.path.join(assets, 'data.json'), 'w') as f:
             f.write('{"from": "the local origin"}')
         # Half the file, then the rest once the test has looked at the download in progress.
@@ -131,7 +119,8 @@ class Downloads(E2ETestCase):
         ui = self.start_probe('ordavin://localhost/index.html', assets=assets)
         ui.wait_page_title('links')
         click_link(ui, 0)
-        ui.wait(lambda s: 'data.json' in s['labels'] and any('Saved' in label for label in s['labels']), 'data.json saved')
+        ui.wait(lambda s: 'data.json' in s['labels'] and any('Saved' in label for label in s['labels']),
+                'data.json saved')
         click_link(ui, 1)
         try:
             snapshot = ui.wait(lambda s: any(' of ' in label for label in s['labels'])

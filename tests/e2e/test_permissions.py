@@ -2,13 +2,11 @@
 Block; the answer is remembered for that origin in the browser profile and holds after a restart;
 closing the prompt refuses once; allowed notifications reach the desktop's notification service.
 Prompts are answered with the pointer, as a user would."""
-import json
 import os
-import time
 import unittest
 
 from ordavin_e2e import HERE, E2ETestCase, binary, harness_args, send_close_request, wait_for_window
-from window_ui import UiProbe
+from window_ui import UiProbe, wait_json_lines
 
 # The page's results go into its title, "name=value" sorted by name; rows of 60 pixels from the
 # top are its buttons.
@@ -68,17 +66,6 @@ class Permissions(E2ETestCase):
         send_close_request(self.display, wait_for_window(self.display, ui.process.pid)[0])
         self.assertEqual(ui.wait_exit(), 0)
 
-    def wait_notified(self):
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            if os.path.exists(self.notifications):
-                with open(self.notifications) as f:
-                    records = [json.loads(line) for line in f if line.strip()]
-                if records:
-                    return records
-            time.sleep(0.1)
-        self.fail('no notification reached the desktop')
-
     def test_prompts_name_the_asking_origin_and_answers_hold_after_a_restart(self):
         ui = self.start_probe()
         # The frame asks for the location: the prompt names the frame's origin, not the page's.
@@ -90,7 +77,7 @@ class Permissions(E2ETestCase):
         ui.wait_label(f'{self.page_origin} wants to show notifications')
         ui.click('Allow')
         ui.wait(lambda s: 'notifications=granted' in s['pages'][0]['title'], 'notifications allowed')
-        self.assertEqual(self.wait_notified(), [{'app': 'Ordavin', 'summary': 'From the page', 'body': 'hello'}])
+        self.assertEqual(wait_json_lines(self.notifications, 'a notification on the desktop'), [{'app': 'Ordavin', 'summary': 'From the page', 'body': 'hello'}])
 
         # Closing the prompt refuses this once and remembers nothing: the next call asks again.
         ui.click_page(100, 90)

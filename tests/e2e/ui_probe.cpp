@@ -85,7 +85,9 @@ void collect(GtkWidget* widget, json& snapshot) {
     if (image == nullptr && GTK_IS_BIN(widget)) image = gtk_bin_get_child(GTK_BIN(widget));
     if (name.empty() && image != nullptr && GTK_IS_IMAGE(image)) {
       const gchar* icon = nullptr;
-      if (gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_ICON_NAME) gtk_image_get_icon_name(GTK_IMAGE(image), &icon, nullptr);
+      if (gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_ICON_NAME) {
+        gtk_image_get_icon_name(GTK_IMAGE(image), &icon, nullptr);
+      }
       if (icon != nullptr) name = icon;
     }
     std::erase(name, '_');  // mnemonics

@@ -4,10 +4,24 @@ probe reports them on stderr. Buttons are clicked with the real pointer (xdotool
 would.
 """
 import json
+import os
 import threading
 import time
 
 from ordavin_e2e import xdotool
+
+
+def wait_json_lines(path, what, timeout=30):
+    """The JSON lines a stand-in for a desktop service wrote to `path`, once there is one."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path, encoding='utf-8') as f:
+                records = [json.loads(line) for line in f if line.strip()]
+            if records:
+                return records
+        time.sleep(0.1)
+    raise AssertionError(f'{what} never happened')
 
 
 class UiProbe:

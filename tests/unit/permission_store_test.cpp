@@ -50,7 +50,8 @@ TEST(PermissionStore, MalformedFilesAreErrorsThatSayWhy) {
       {R"({"origins": {}})", "not version 1"},
       {R"({"version": 2, "origins": {}})", "not version 1"},
       {R"({"version": 1, "origins": []})", "\"origins\" is not an object"},
-      {R"({"version": 1, "origins": {"https://a.example": "allow"}})", "the entry of https://a.example is not an object"},
+      {R"({"version": 1, "origins": {"https://a.example": "allow"}})",
+       "the entry of https://a.example is not an object"},
       {R"({"version": 1, "origins": {"https://a.example": {"camera": true}}})",
        "the answer of https://a.example for camera is not a string"},
   };

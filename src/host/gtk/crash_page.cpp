@@ -59,7 +59,8 @@ std::string crash_page_html(WebKitWebProcessTerminationReason reason, bool reloa
                   ? "It used more memory than it may, and the process showing it was stopped."
                   : "The process showing it stopped unexpectedly.");
   page = fill(std::move(page), "{{NEXT}}",
-              reloading ? "Reloading it now…" : "It stopped again soon after it was reloaded. Reload it to try again.");
+              reloading ? "Reloading it now…"
+                        : "It stopped again soon after it was reloaded. Reload it to try again.");
   return page;
 }
 

@@ -53,7 +53,8 @@ std::string base_name(const std::string& path) {
 // created exclusively, so that it can be nobody else's file.
 Result<std::string> create_partial(const std::string& folder, const std::string& name) {
   if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
-    return Error{"cannot use the download folder " + folder + ": " + system_error(errno)};
+    const int code = errno;
+    return Error{"cannot use the download folder " + folder + ": " + system_error(code)};
   }
   gchar* path = g_build_filename(folder.c_str(), (name + ".XXXXXX.part").c_str(), nullptr);
   const int fd = g_mkstemp_full(path, O_RDWR | O_CLOEXEC, 0666);
@@ -133,8 +134,11 @@ using ItemPtr = std::shared_ptr<Item>;
 void show_state(const ItemPtr& item);
 
 void remove_partial(Item& item) {
-  if (!item.partial.empty() && unlink(item.partial.c_str()) != 0 && errno != ENOENT) {
-    log::warn(kLogTarget, "cannot remove the partial download " + item.partial + ": " + system_error(errno));
+  if (!item.partial.empty() && unlink(item.partial.c_str()) != 0) {
+    const int code = errno;
+    if (code != ENOENT) {
+      log::warn(kLogTarget, "cannot remove the partial download " + item.partial + ": " + system_error(code));
+    }
   }
   item.partial.clear();
 }
@@ -364,7 +368,8 @@ void show_state(const ItemPtr& item) {
       gtk_widget_hide(item->progress);
       gtk_label_set_text(item->title, base_name(item->saved).c_str());
       GStatBuf info;
-      const std::string size = g_stat(item->saved.c_str(), &info) == 0 ? " · " + size_text(static_cast<guint64>(info.st_size)) : "";
+      const std::string size =
+          g_stat(item->saved.c_str(), &info) == 0 ? " · " + size_text(static_cast<guint64>(info.st_size)) : "";
       gtk_label_set_text(item->status, ("Saved" + size).c_str());
       add_button(item->actions, "_Open", G_CALLBACK(on_open_clicked), row);
       add_button(item->actions, "_Show in Folder", G_CALLBACK(on_show_clicked), row);
@@ -398,6 +403,7 @@ void fail(const ItemPtr& item, std::string failure) {
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
   const ItemPtr& item = *static_cast<ItemPtr*>(data);
+  if (item->state != State::Starting) return TRUE;  // cancelled with its row already
   item->name = host::download_file_name(suggested != nullptr ? suggested : "");
   item->folder = download_folder();
   auto partial = create_partial(item->folder, item->name);
@@ -538,7 +544,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   if (webkit_response_policy_decision_is_mime_type_supported(response_decision)) return FALSE;
   // A file, not an error page (0: not HTTP, as with blobs and the local origin).
-  const guint status = webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response_decision));
+  const guint status =
+      webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response_decision));
   if (status != 0 && (status < 200 || status >= 300 || status == 204 || status == 205)) return FALSE;
   webkit_policy_decision_download(decision);
   return TRUE;

@@ -251,7 +251,7 @@ GtkWidget* GtkHostWebview::on_create(WebKitWebView*, WebKitNavigationAction*, gp
 
 // A link activated with the middle button or with Ctrl, Shift or Super held asks for a new
 // window, like window.open: nothing opens, and the page stays where it is. Every other navigation
-// is allowed, wherever it goes; downloads take the browser's own course.
+// is allowed, wherever it goes; downloads are downloads.cpp's.
 gboolean GtkHostWebview::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                           gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
