@@ -6,6 +6,14 @@ namespace ordavin::app {
 namespace {
 thread_local std::string t_report_name = "<unnamed>";
 
+// The file as a path inside the tree. -fmacro-prefix-map takes the tree's own folder off; a
+// compiler cache with a base folder hands the compiler the sources relative to the build folder
+// instead ("../../src/app/startup.cpp"), and its preprocessed-mode hits keep whichever form the
+// first compile saw, so those leading steps up are taken off here.
+std::string_view tree_path(std::string_view file) {
+  while (file.starts_with("../") || file.starts_with("./")) file.remove_prefix(file.find('/') + 1);
+  return file;
+}
 }  // namespace
 
 void set_thread_report_name(std::string name) { t_report_name = std::move(name); }
@@ -15,7 +23,7 @@ std::string fatal_report(std::string_view thread, std::string_view message, cons
   std::string report = "thread '";
   report += thread;
   report += "' hit a fatal error at ";
-  report += where.file;  // relative to the tree: see -fmacro-prefix-map
+  report += tree_path(where.file);
   report += ':' + std::to_string(where.line) + ":\n";
   report += message;
   report += '\n';

@@ -1,5 +1,5 @@
 """What the host adds around the page for its user, in the real web view: the browser's shortcut
-keys and find bar, spelling in editable fields, the page's language and its colour scheme.
+keys and find bar, spelling in editable fields and the page's colour scheme.
 
 Keys are typed with xdotool into the focused window. Pages tell the test what reached them with
 beacons to /signal/<name> that the page server logs (tests/e2e/pages/browser/keys.html), so a
@@ -220,30 +220,6 @@ class Spelling(BrowserCase):
         self.assertEqual(len(menus), 1, run)
         self.assertEqual(menus[0][0], 'spelling-guess')
         self.assertIn('ignore-spelling', menus[0])
-
-
-class PageLanguage(E2ETestCase):
-    def test_the_locale_gives_the_page_a_language_tag_it_can_use(self):
-        seen = []
-
-        def record(request):
-            seen.append(request.headers.get('Accept-Language'))
-            return 200, {'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*'}, b'ok'
-        self.server.route('/language', record)
-        cases = (('C.UTF-8', 'en-US'), ('POSIX', 'en-US'), ('sr_RS.UTF-8@latin', 'sr-Latn-RS'),
-                 ('uz_UZ.UTF-8@cyrillic', 'uz-Cyrl-UZ'), ('de_AT.UTF-8@euro', 'de-AT'))
-        for locale, tag in cases:
-            with self.subTest(locale=locale):
-                seen.clear()
-                env = self.env()
-                env.update({'LANGUAGE': '', 'LC_ALL': locale, 'LC_MESSAGES': locale, 'LANG': locale})
-                run = self.harness(self.server.url('/blank.html'), env=env, eval_js='''
-                    await fetch('/language');
-                    return [navigator.language, new Intl.NumberFormat(navigator.language).resolvedOptions().locale];
-                ''')
-                self.assertRan(run)
-                self.assertEqual(run.value, [tag, tag])
-                self.assertTrue(seen and seen[0].startswith(tag), seen)
 
 
 class ColourScheme(E2ETestCase):

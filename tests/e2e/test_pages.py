@@ -77,20 +77,27 @@ class ContextMenu(E2ETestCase):
 
 
 class Language(E2ETestCase):
-    def test_the_browser_speaks_the_users_locale(self):
+    def test_the_locale_gives_the_page_a_language_tag_it_can_use(self):
         seen = []
 
         def record(request):
             seen.append(request.headers.get('Accept-Language'))
             return 200, {'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*'}, b'ok'
         self.server.route('/language', record)
-        env = self.env()
-        env.update({'LANGUAGE': '', 'LC_ALL': 'de_AT.UTF-8', 'LC_MESSAGES': 'de_AT.UTF-8', 'LANG': 'de_AT.UTF-8'})
-        run = self.harness(self.server.url('/blank.html'), env=env,
-                           eval_js="await fetch('/language'); return navigator.language;")
-        self.assertRan(run)
-        self.assertEqual(run.value, 'de-AT')
-        self.assertTrue(seen and seen[0].startswith('de-AT'), seen)
+        cases = (('de_AT.UTF-8', 'de-AT'), ('de_AT.UTF-8@euro', 'de-AT'), ('C.UTF-8', 'en-US'), ('POSIX', 'en-US'),
+                 ('sr_RS.UTF-8@latin', 'sr-Latn-RS'), ('uz_UZ.UTF-8@cyrillic', 'uz-Cyrl-UZ'))
+        for locale, tag in cases:
+            with self.subTest(locale=locale):
+                seen.clear()
+                env = self.env()
+                env.update({'LANGUAGE': '', 'LC_ALL': locale, 'LC_MESSAGES': locale, 'LANG': locale})
+                run = self.harness(self.server.url('/blank.html'), env=env, eval_js='''
+                    await fetch('/language');
+                    return [navigator.language, new Intl.NumberFormat(navigator.language).resolvedOptions().locale];
+                ''')
+                self.assertRan(run)
+                self.assertEqual(run.value, [tag, tag])
+                self.assertTrue(seen and seen[0].startswith(tag), seen)
 
 
 class Caption(E2ETestCase):

@@ -88,6 +88,9 @@ TEST(Startup, FatalReportNamesThreadLocationAndMessage) {
   std::string report = fatal_report("main", "boom", where);
   EXPECT_EQ(report, "thread 'main' hit a fatal error at tests/unit/startup_test.cpp:" + std::to_string(where.line) +
                         ":\nboom\n");
+  // A source handed over relative to the build folder still reads as a path in the tree.
+  EXPECT_EQ(fatal_report("main", "boom", SourceLocation{"../../src/app/startup.cpp", 7}),
+            "thread 'main' hit a fatal error at src/app/startup.cpp:7:\nboom\n");
 }
 
 }  // namespace

@@ -390,14 +390,16 @@ RUNTIME_CLIENT = r'Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A
 def check_runtime_registration(wine, exe, out_dir):
     """The runtime as an installer registers it, with no loader beside the program: a version
     under the machine's or the user's updater key is a runtime; an empty one or 0.0.0.0 is not."""
+    machine, machine_32, user = (r'HKLM\SOFTWARE', r'HKLM\SOFTWARE\WOW6432Node', r'HKCU\Software')
     cases = (  # key, pv, a runtime
-        (r'HKLM\SOFTWARE\WOW6432Node\' + RUNTIME_CLIENT, '121.0.2277.83', True),
-        (r'HKLM\SOFTWARE\' + RUNTIME_CLIENT, '121.0.2277.98', True),
-        (r'HKCU\Software\' + RUNTIME_CLIENT, '122.0.2365.52', True),
-        (r'HKLM\SOFTWARE\WOW6432Node\' + RUNTIME_CLIENT, '0.0.0.0', False),
-        (r'HKCU\Software\' + RUNTIME_CLIENT, '', False),
+        (machine_32, '121.0.2277.83', True),
+        (machine, '121.0.2277.98', True),
+        (user, '122.0.2365.52', True),
+        (machine_32, '0.0.0.0', False),
+        (user, '', False),
     )
-    for index, (key, version, present) in enumerate(cases):
+    for index, (root, version, present) in enumerate(cases):
+        key = root + '\\' + RUNTIME_CLIENT
         added = wine.run('reg', ['add', key, '/v', 'pv', '/t', 'REG_SZ', '/d', version, '/f'])
         try:
             if not check(added.returncode == 0, f'registered pv "{version}" under {key}', added.stderr[-300:]):
