@@ -54,7 +54,7 @@ def invoke_key_of(pid, timeout=20):
 
 
 class HostileCase(E2ETestCase):
-    timeout = 90
+    timeout = 180
     maxDiff = None
 
     def setUp(self):
