@@ -2,8 +2,10 @@
 // The web processes' sandbox: WebKitGTK's own, built on bubblewrap (namespaces of their own, a
 // file system of the system's folders and little else, a filtered session bus through
 // xdg-dbus-proxy). It is on wherever it can start. Whether it can is found out before any web
-// process exists, by running bubblewrap once: WebKit itself would only find out when its web
-// process failed to start, and every page, the crash page included, would fail with it.
+// process exists, by running bubblewrap once: WebKit itself finds out only when it starts a web
+// process, and then ends the whole program (bubblewrap or the proxy missing, or bubblewrap
+// unable to make its namespaces), so there would be no web process crash to recover from, and
+// no crash page; only a program that dies at every start.
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
