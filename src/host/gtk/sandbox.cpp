@@ -83,8 +83,9 @@ bool SandboxCheck::apply(WebKitWebContext* context, const std::string& extension
     run_ = nullptr;
   }
   const gint64 now = g_get_monotonic_time();
-  const std::string timing = "checked in " + std::to_string((now - started_) / 1000) + " ms, of which start-up waited " +
-                             std::to_string((now - waited_from) / 1000) + " ms";
+  const std::string timing = "the check was read " + std::to_string((now - started_) / 1000) +
+                             " ms after it started; start-up waited " + std::to_string((now - waited_from) / 1000) +
+                             " ms for it";
 
   if (!unusable_.empty()) {
     const std::string text = "the web content runs without its sandbox: " + unusable_;
