@@ -42,10 +42,12 @@ SandboxCheck::SandboxCheck() : started_(g_get_monotonic_time()) {
   // The namespaces and mounts WebKit asks bubblewrap for, around a program that is surely there
   // (bubblewrap itself). As root bubblewrap needs no user namespace; as anyone else it does, and
   // a system may forbid those, or bubblewrap's use of them.
-  const char* argv[] = {kBubblewrap,      "--ro-bind",     "/",             "/",
-                        "--proc",         "/proc",         "--dev",         "/dev",
-                        "--unshare-pid",  "--unshare-ipc", "--unshare-uts", "--unshare-net",
-                        "--die-with-parent", kBubblewrap,  "--version",     nullptr};
+  const char* argv[] = {kBubblewrap,
+                        "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev",
+                        "--unshare-pid", "--unshare-ipc", "--unshare-uts", "--unshare-net",
+                        "--die-with-parent",
+                        kBubblewrap, "--version",
+                        nullptr};
   GError* error = nullptr;
   run_ = g_subprocess_newv(argv, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
                                                                 G_SUBPROCESS_FLAGS_STDERR_PIPE),
@@ -95,8 +97,9 @@ bool SandboxCheck::apply(WebKitWebContext* context, const std::string& extension
     return false;
   }
   webkit_web_context_set_sandbox_enabled(context, TRUE);
-  // WebKit lets the web processes see the system's folders and the ones it keeps for the profile;
-  // the extension may live anywhere the program was installed (or built).
+  // WebKit lets the web processes see the system's folders and the ones it keeps for the profile.
+  // The extension may live anywhere the program was installed (or built); WebKit 2.50 lets them
+  // see its folder too, which is not promised.
   webkit_web_context_add_path_to_sandbox(context, extension_dir.c_str(), TRUE);
   log::debug(kLogTarget, "the web content runs in WebKit's sandbox (" + timing + ")");
   return true;
