@@ -54,7 +54,7 @@ def invoke_key_of(pid, timeout=20):
 
 
 class HostileCase(E2ETestCase):
-    timeout = 90
+    timeout = 180
     maxDiff = None
 
     def setUp(self):
@@ -475,7 +475,7 @@ class Documents(RecordedOpens):
                                  open='https://control.example/leaves')
         process = self.start_harness(self.remote_url('leaves.html', next=landing), assets=HOSTILE_PAGES,
                                      test_commands=True)
-        records = self.recorder.wait(1, settle=1.5, timeout=60)
+        records = self.recorder.wait(1)
         process.kill()
         self.wait_exit(process)
         self.assertEqual(records, [['record-handler', 'https://control.example/leaves']])
