@@ -74,6 +74,11 @@ class LocalPage(BridgeCase):
         self.assertEqual(out['bytes'], {'isBuffer': True, 'length': 300, 'at257': 1})
         self.assertEqual(out['missing'], 'invalid args `value` for command `echo`: command echo missing required key value')
 
+    def test_callback_ids_still_in_use_are_never_given_again(self):
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'callback_ids.js', test_commands=True)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, {'values': [{'ok': 'a'}, {'ok': 'b'}, {'ok': 'c'}], 'repeats': 8})
+
     def test_members_cannot_be_overwritten(self):
         status, out, err = self.run_page(f'{LOCAL}/index.html', 'protections.js')
         self.assertEqual(status, 0, err)
