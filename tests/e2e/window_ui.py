@@ -11,8 +11,9 @@ import time
 from ordavin_e2e import xdotool
 
 
-def wait_json_lines(path, what, timeout=60):
-    """The JSON lines a stand-in for a desktop service wrote to `path`, once there is one."""
+def wait_json_lines(path, what, timeout=60, detail=None):
+    """The JSON lines a stand-in for a desktop service wrote to `path`, once there is one;
+    detail() adds to the failure message."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if os.path.exists(path):
@@ -21,7 +22,7 @@ def wait_json_lines(path, what, timeout=60):
             if records:
                 return records
         time.sleep(0.1)
-    raise AssertionError(f'{what} never happened')
+    raise AssertionError(f'{what} never happened' + (f'; {detail()}' if detail else ''))
 
 
 class UiProbe:
