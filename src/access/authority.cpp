@@ -6,8 +6,6 @@ namespace ordavin::access {
 
 namespace {
 
-constexpr std::string_view kPluginPrefix = "plugin:";
-
 // Resolution against the table; the caller holds the authority's lock.
 std::optional<std::vector<AccessEntry>> resolve_in(const CommandAccessTable& table, std::string_view command,
                                                    std::string_view window_label, std::string_view webview_label,
@@ -65,7 +63,7 @@ Decision AccessAuthority::decide(std::string_view command, std::string_view wind
   }
 
   bool checked = false;
-  if (command.substr(0, kPluginPrefix.size()) == kPluginPrefix) {
+  if (command.substr(0, names::kPluginPrefix.size()) == names::kPluginPrefix) {
     // Channel data belongs to the page that asked for it; fetching it is never refused.
     checked = command != names::kChannelFetchCommand;
   } else {

@@ -1,47 +1,26 @@
 #include "access/glob.hpp"
 
+#include "support/text.hpp"
+
 namespace ordavin::access {
 
 namespace {
 
-// Characters outside Unicode, one per stray byte of invalid UTF-8, so that such bytes still count
-// as one character each and never equal a valid one.
-constexpr char32_t kStrayByteBase = 0x110000;
+// A maximal ill-formed subpart of the UTF-8 text (see decode_utf8) is one character of its own:
+// a value outside Unicode made of its bytes, so it never equals a valid character or a
+// different subpart.
+constexpr char32_t kIllFormedMark = 0x80000000u;
 
 // Decodes the character at `pos` and advances past it.
 char32_t next_char(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  const auto stray = [&] {
-    ++pos;
-    return kStrayByteBase + lead;
-  };
-  std::size_t length = 0;
-  char32_t value = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07u;
-  } else {
-    return stray();
+  const Utf8Step step = decode_utf8(text.substr(pos));
+  const std::string_view bytes = text.substr(pos, step.length);
+  pos += step.length;
+  if (step.code_point) return *step.code_point;
+  char32_t value = kIllFormedMark | static_cast<char32_t>(bytes.size() << 24);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    value |= static_cast<char32_t>(static_cast<unsigned char>(bytes[i])) << (8 * (2 - i));
   }
-  if (pos + length > text.size()) return stray();
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[pos + i]);
-    if ((next & 0xC0u) != 0x80u) return stray();
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not characters.
-  const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-  if (overlong || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return stray();
-  pos += length;
   return value;
 }
 

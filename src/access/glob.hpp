@@ -2,7 +2,8 @@
 // Label globs: shell-wildcard patterns matched against the whole of a window or web view label,
 // case-sensitively. `*` matches any run of characters (slashes included), `?` one character,
 // `[abc]` / `[a-z]` one character of the class and `[!abc]` one character outside it.
-// Characters are Unicode scalar values of the UTF-8 text, so `?` never splits a character.
+// Characters are Unicode scalar values of the UTF-8 text, so `?` never splits a character; a
+// maximal ill-formed subpart is one character of its own.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -29,28 +29,15 @@ std::optional<std::string_view> localhost_subdomain(const detail::ParsedUrl& url
   return host.substr(0, host.size() - kLocalhostSuffix.size());
 }
 
-// The local origin URL of the policy's form, in parsed shape (no port: the scheme's default).
-detail::ParsedUrl local_origin(const OriginPolicy& policy, bool secure) {
-  detail::ParsedUrl local;
-  const std::string name = ascii_lowercase(policy.local_name);
-  if (policy.form == OriginForm::Linux) {
-    local.scheme = name;
-    local.host = std::string(kLocalhost);
-  } else {
-    local.scheme = secure ? "https" : "http";
-    local.host = name + std::string(kLocalhostSuffix);
-  }
-  local.host_is_domain = true;
-  local.path += '/';  // not `= "/"`, on which GCC 12 at -O3 gives a false -Wrestrict warning
-  return local;
-}
-
 }  // namespace
 
+std::string scheme_origin(std::string_view scheme, Platform platform, bool secure) {
+  if (platform == Platform::Linux) return std::string(scheme) + "://" + std::string(kLocalhost);
+  return std::string(secure ? "https" : "http") + "://" + std::string(scheme) + std::string(kLocalhostSuffix);
+}
+
 std::string local_origin_url(const OriginPolicy& policy, bool secure) {
-  const std::string name = ascii_lowercase(policy.local_name);
-  if (policy.form == OriginForm::Linux) return name + "://" + std::string(kLocalhost);
-  return std::string(secure ? "https" : "http") + "://" + name + std::string(kLocalhostSuffix);
+  return scheme_origin(ascii_lowercase(policy.local_name), policy.form, secure);
 }
 
 OriginClass classify_origin(std::string_view url_text, const OriginPolicy& policy) {
@@ -59,11 +46,12 @@ OriginClass classify_origin(std::string_view url_text, const OriginPolicy& polic
   if (!url) return remote();
 
   const bool secure = url->scheme == "https";
-  const detail::ParsedUrl local = local_origin(policy, secure);
+  // The local origin in parsed shape (no port: the scheme's default).
+  const auto local = detail::parse_url(local_origin_url(policy, secure));
 
   // The local origin itself: same scheme, and a domain host equal to the local host. Port and
   // path do not matter.
-  if (url->scheme == local.scheme && url->host_is_domain && url->host == local.host) {
+  if (local && url->scheme == local->scheme && url->host_is_domain && url->host == local->host) {
     return OriginClass::local();
   }
 
@@ -72,14 +60,14 @@ OriginClass classify_origin(std::string_view url_text, const OriginPolicy& polic
   if (policy.frontend_base) {
     const auto base = detail::parse_url(*policy.frontend_base);
     if (base && same_scheme_host_port(*url, *base)) return OriginClass::local();
-  } else if (same_scheme_host_port(*url, local)) {
+  } else if (local && same_scheme_host_port(*url, *local)) {
     return OriginClass::local();
   }
 
   // Pages of a custom scheme registered with the host.
-  if (policy.form == OriginForm::Windows) {
+  if (policy.form == Platform::Windows) {
     const auto name = localhost_subdomain(*url);
-    if (name && url->scheme == local.scheme && is_registered(policy, *name)) return OriginClass::local();
+    if (name && (url->scheme == "http" || url->scheme == "https") && is_registered(policy, *name)) return OriginClass::local();
   } else {
     if (url->host_is_domain && url->host == kLocalhost && is_registered(policy, url->scheme)) {
       return OriginClass::local();

@@ -8,21 +8,18 @@
 
 #include "access/glob.hpp"
 #include "bridge/names.hpp"
+#include "support/platform.hpp"
 #include "support/result.hpp"
 
 namespace ordavin::access {
 
-// Windows form: `http(s)://<name>.localhost`. Linux form: `<name>://localhost` (a custom scheme).
-enum class OriginForm { Windows, Linux };
-#ifdef _WIN32
-inline constexpr OriginForm kNativeOriginForm = OriginForm::Windows;
-#else
-inline constexpr OriginForm kNativeOriginForm = OriginForm::Linux;
-#endif
+// The origin a custom scheme's pages have, with no path: `http(s)://<scheme>.localhost` on Windows,
+// `<scheme>://localhost` on Linux (where `secure` changes nothing). The one spelling of these origins.
+std::string scheme_origin(std::string_view scheme, Platform platform, bool secure = false);
 
 // What the classification needs to know beyond the URL.
 struct OriginPolicy {
-  OriginForm form = kNativeOriginForm;
+  Platform form = kNativePlatform;
   // The local origin's name: `<name>.localhost` in the Windows form, the scheme in the Linux form.
   std::string local_name = std::string(names::kLocalName);
   // The frontend location when it is a URL (a development server); pages with its scheme, host and

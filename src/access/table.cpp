@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "bridge/names.hpp"
+
 namespace ordavin::access {
 
 namespace {
-
-constexpr std::string_view kPluginPrefix = "plugin:";
 
 Result<std::vector<LabelGlob>> compile_globs(const std::vector<std::string>& patterns, std::string_view capability) {
   std::vector<LabelGlob> globs;
@@ -109,8 +109,8 @@ Result<CommandAccessTable> program_table() {
 }
 
 std::string_view scope_group(std::string_view command) {
-  if (command.substr(0, kPluginPrefix.size()) != kPluginPrefix) return kAppScopeGroup;
-  const std::string_view rest = command.substr(kPluginPrefix.size());
+  if (command.substr(0, names::kPluginPrefix.size()) != names::kPluginPrefix) return kAppScopeGroup;
+  const std::string_view rest = command.substr(names::kPluginPrefix.size());
   return rest.substr(0, rest.find('|'));
 }
 

@@ -44,7 +44,7 @@ host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for) {
     }
 
     bridge::PageBridgeSettings settings;
-    settings.scripts.os = bridge::kNativeOs;
+    settings.scripts.os = kNativePlatform;
     settings.scripts.freeze_prototype = env.context.manifest.app.security.freezePrototype;
     settings.scripts.with_global_api = env.context.manifest.app.withGlobalApi;
     settings.transport = env.builder.transport_scripts;

@@ -13,7 +13,7 @@ namespace ordavin::app {
 Result<HostBuilder> HostBuilder::create() {
   auto key = bridge::generate_invoke_key();
   if (!key) return key.error();
-  auto transport = bridge::render_transport_scripts(bridge::kNativeOs, *key);
+  auto transport = bridge::render_transport_scripts(kNativePlatform, *key);
   if (!transport) return transport.error();
   HostBuilder builder;
   builder.invoke_key = std::move(key).value();

@@ -23,7 +23,7 @@ extern const std::string_view kJsUnregisterListener;
 extern const std::string_view kJsDragRegion;
 }  // namespace js
 
-Result<TransportScripts> render_transport_scripts(Os os, std::string_view invoke_key) {
+Result<TransportScripts> render_transport_scripts(Platform os, std::string_view invoke_key) {
   auto page = ScriptTemplate(js::kJsTransport).raw("message_encoder", std::string(js::kJsMessageEncoder)).render();
   if (!page) return page.error();
   auto keyed = ScriptTemplate(js::kJsKeyedTransport)
@@ -35,7 +35,7 @@ Result<TransportScripts> render_transport_scripts(Os os, std::string_view invoke
   return TransportScripts{std::move(*page), std::move(*keyed)};
 }
 
-Result<host::InitScript> path_group_script(Os os) {
+Result<host::InitScript> path_group_script(Platform os) {
   auto text = ScriptTemplate(js::kJsPathConstants)
                   .value("sep", std::string(path_separator(os)))
                   .value("delimiter", std::string(path_delimiter(os)))

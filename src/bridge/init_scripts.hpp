@@ -21,15 +21,15 @@ struct TransportScripts {
   std::string page;
   std::string keyed;
 };
-Result<TransportScripts> render_transport_scripts(Os os, std::string_view invoke_key);
+Result<TransportScripts> render_transport_scripts(Platform os, std::string_view invoke_key);
 
 // The scripts of the built-in groups that have one.
-Result<host::InitScript> path_group_script(Os os);
+Result<host::InitScript> path_group_script(Platform os);
 Result<host::InitScript> event_group_script();
 Result<host::InitScript> window_group_script();
 
 struct InitListSettings {
-  Os os = kNativeOs;
+  Platform os = kNativePlatform;
   bool freeze_prototype = false;   // the manifest's prototype freezing
   bool with_global_api = false;    // the manifest's page interface global
   std::vector<std::string> page_interface_scripts;

@@ -21,7 +21,7 @@ InvokeResponse InvokeResponse::error_text(std::string_view text) {
 }
 
 std::string_view command_word(std::string_view command) {
-  if (!command.starts_with(kPluginPrefix)) return command;
+  if (!command.starts_with(names::kPluginPrefix)) return command;
   const std::size_t bar = command.find('|');
   return bar == std::string_view::npos ? command : command.substr(bar + 1);
 }

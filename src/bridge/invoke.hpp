@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/names.hpp"
 #include "host/http.hpp"
 
 namespace ordavin::bridge {
@@ -51,7 +52,5 @@ std::string not_found_text(std::string_view command);
 
 // The part of a command name that argument errors and not-found texts quote.
 std::string_view command_word(std::string_view command);
-
-inline constexpr std::string_view kPluginPrefix = "plugin:";
 
 }  // namespace ordavin::bridge

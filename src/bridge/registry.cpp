@@ -46,12 +46,12 @@ std::vector<std::string> CommandRegistry::group_names() const {
 
 std::optional<Command> CommandRegistry::find(std::string_view command) const {
   std::lock_guard lock(mutex_);
-  if (!command.starts_with(kPluginPrefix)) {
+  if (!command.starts_with(names::kPluginPrefix)) {
     auto it = app_commands_.find(command);
     if (it == app_commands_.end()) return std::nullopt;
     return it->second;
   }
-  const std::string_view rest = command.substr(kPluginPrefix.size());
+  const std::string_view rest = command.substr(names::kPluginPrefix.size());
   const std::size_t bar = rest.find('|');
   if (bar == std::string_view::npos) return std::nullopt;
   const std::string_view group = rest.substr(0, bar);

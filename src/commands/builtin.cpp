@@ -10,7 +10,7 @@ namespace ordavin::commands {
 
 std::string_view channel_group_word() {
   constexpr std::string_view name = names::kChannelFetchCommand;
-  constexpr std::string_view rest = name.substr(bridge::kPluginPrefix.size());
+  constexpr std::string_view rest = name.substr(names::kPluginPrefix.size());
   return rest.substr(0, rest.find('|'));
 }
 

@@ -9,14 +9,13 @@
 
 namespace ordavin::commands {
 
-using bridge::Os;
 
 namespace paths {
 
 namespace {
 
-bool is_sep(Os os, char c) { return c == '/' || (os == Os::Windows && c == '\\'); }
-char sep_char(Os os) { return os == Os::Windows ? '\\' : '/'; }
+bool is_sep(Platform os, char c) { return c == '/' || (os == Platform::Windows && c == '\\'); }
+char sep_char(Platform os) { return os == Platform::Windows ? '\\' : '/'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A path split into its root ("/", "C:\", "C:", "\\server\share\", "\") and the rest.
@@ -26,9 +25,9 @@ struct Split {
   std::string_view rest;
 };
 
-Split split_root(Os os, std::string_view p) {
+Split split_root(Platform os, std::string_view p) {
   Split s;
-  if (os == Os::Linux) {
+  if (os == Platform::Linux) {
     if (!p.empty() && p[0] == '/') {
       s.root = "/";
       s.absolute = true;
@@ -76,7 +75,7 @@ Split split_root(Os os, std::string_view p) {
   return s;
 }
 
-std::vector<std::string> normalize_segments(Os os, std::string_view rest, bool allow_above_root) {
+std::vector<std::string> normalize_segments(Platform os, std::string_view rest, bool allow_above_root) {
   std::vector<std::string> out;
   std::size_t i = 0;
   while (i <= rest.size()) {
@@ -98,7 +97,7 @@ std::vector<std::string> normalize_segments(Os os, std::string_view rest, bool a
   return out;
 }
 
-std::string joined(Os os, const std::vector<std::string>& segments) {
+std::string joined(Platform os, const std::vector<std::string>& segments) {
   std::string out;
   for (const auto& s : segments) {
     if (!out.empty()) out += sep_char(os);
@@ -107,16 +106,16 @@ std::string joined(Os os, const std::vector<std::string>& segments) {
   return out;
 }
 
-std::string_view trim_trailing_seps(Os os, std::string_view s) {
+std::string_view trim_trailing_seps(Platform os, std::string_view s) {
   while (!s.empty() && is_sep(os, s.back())) s.remove_suffix(1);
   return s;
 }
 
 }  // namespace
 
-bool is_absolute(Os os, std::string_view path) { return split_root(os, path).absolute; }
+bool is_absolute(Platform os, std::string_view path) { return split_root(os, path).absolute; }
 
-std::string normalize(Os os, std::string_view path) {
+std::string normalize(Platform os, std::string_view path) {
   if (path.empty()) return ".";
   const Split s = split_root(os, path);
   const bool trailing = is_sep(os, path.back());
@@ -130,7 +129,7 @@ std::string normalize(Os os, std::string_view path) {
   return s.root + body;
 }
 
-std::string join(Os os, const std::vector<std::string>& parts) {
+std::string join(Platform os, const std::vector<std::string>& parts) {
   std::string all;
   for (const auto& p : parts) {
     if (p.empty()) continue;
@@ -141,7 +140,7 @@ std::string join(Os os, const std::vector<std::string>& parts) {
   return normalize(os, all);
 }
 
-std::string resolve(Os os, const std::vector<std::string>& parts, std::string_view cwd) {
+std::string resolve(Platform os, const std::vector<std::string>& parts, std::string_view cwd) {
   std::string path;
   bool absolute = false;
   for (auto it = parts.rbegin(); it != parts.rend() && !absolute; ++it) {
@@ -156,7 +155,7 @@ std::string resolve(Os os, const std::vector<std::string>& parts, std::string_vi
   return s.root + body;
 }
 
-std::string dirname(Os os, std::string_view path) {
+std::string dirname(Platform os, std::string_view path) {
   if (path.empty()) return ".";
   const Split s = split_root(os, path);
   const std::string_view rest = trim_trailing_seps(os, s.rest);
@@ -172,7 +171,7 @@ std::string dirname(Os os, std::string_view path) {
   return s.root + std::string(parent);
 }
 
-std::string basename(Os os, std::string_view path, std::string_view ext) {
+std::string basename(Platform os, std::string_view path, std::string_view ext) {
   const Split s = split_root(os, path);
   const std::string_view rest = trim_trailing_seps(os, s.rest);
   std::size_t begin = 0;
@@ -187,7 +186,7 @@ std::string basename(Os os, std::string_view path, std::string_view ext) {
   return std::string(base);
 }
 
-Result<std::string> extname(Os os, std::string_view path) {
+Result<std::string> extname(Platform os, std::string_view path) {
   const std::string base = basename(os, path);
   const std::size_t dot = base.rfind('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == base.size()) {
@@ -325,7 +324,7 @@ Result<std::string> windows_directory(const PathEnvironment& e, BaseDirectory d)
 
 PathEnvironment PathEnvironment::native(std::string identifier) {
   PathEnvironment e;
-  e.os = bridge::kNativeOs;
+  e.os = kNativePlatform;
   e.env = [](std::string_view name) -> std::optional<std::string> {
     const char* v = std::getenv(std::string(name).c_str());
     if (v == nullptr) return std::nullopt;
@@ -348,7 +347,7 @@ PathEnvironment PathEnvironment::native(std::string identifier) {
 }
 
 Result<std::string> resolve_directory(const PathEnvironment& environment, BaseDirectory directory) {
-  return environment.os == Os::Windows ? windows_directory(environment, directory)
+  return environment.os == Platform::Windows ? windows_directory(environment, directory)
                                        : linux_directory(environment, directory);
 }
 
@@ -374,7 +373,7 @@ bridge::CommandGroup path_group(PathEnvironment environment) {
   using bridge::CommandCall;
   using bridge::InvokeResponse;
   auto env = std::make_shared<const PathEnvironment>(std::move(environment));
-  const Os os = env->os;
+  const Platform os = env->os;
   bridge::CommandGroup group;
   group.name = "path";
   if (auto script = bridge::path_group_script(os)) group.script = std::move(*script);

@@ -15,14 +15,14 @@ namespace ordavin::commands {
 
 namespace paths {
 
-std::string normalize(bridge::Os os, std::string_view path);
-std::string join(bridge::Os os, const std::vector<std::string>& parts);
-std::string resolve(bridge::Os os, const std::vector<std::string>& parts, std::string_view cwd);
-std::string dirname(bridge::Os os, std::string_view path);
-std::string basename(bridge::Os os, std::string_view path, std::string_view ext = {});
+std::string normalize(Platform os, std::string_view path);
+std::string join(Platform os, const std::vector<std::string>& parts);
+std::string resolve(Platform os, const std::vector<std::string>& parts, std::string_view cwd);
+std::string dirname(Platform os, std::string_view path);
+std::string basename(Platform os, std::string_view path, std::string_view ext = {});
 // The extension without its dot; an error when the name has none.
-Result<std::string> extname(bridge::Os os, std::string_view path);
-bool is_absolute(bridge::Os os, std::string_view path);
+Result<std::string> extname(Platform os, std::string_view path);
+bool is_absolute(Platform os, std::string_view path);
 
 }  // namespace paths
 
@@ -34,7 +34,7 @@ enum class BaseDirectory : int {
 
 // What directory resolution reads from the system.
 struct PathEnvironment {
-  bridge::Os os = bridge::kNativeOs;
+  Platform os = kNativePlatform;
   std::function<std::optional<std::string>(std::string_view)> env;        // environment variables
   std::function<std::optional<std::string>(const std::string&)> read_file;  // user-dirs.dirs
   std::string resource_dir;  // the executable's folder

@@ -22,23 +22,18 @@ std::string range_text(const UriTextRangeA& range) {
   return std::string(range.first, range.afterLast);
 }
 
-std::string custom_scheme_origin(std::string_view scheme, bool use_https, SchemeForm form) {
-  if (form == SchemeForm::Windows) return std::string(use_https ? "https" : "http") + "://" + std::string(scheme) + ".localhost";
-  return std::string(scheme) + "://localhost";
-}
-
 }  // namespace
 
-std::string local_origin(bool use_https_scheme, SchemeForm form) {
-  // One spelling of the local origin, shared with the access check's classification.
+std::string local_origin(bool use_https_scheme, Platform form) {
   access::OriginPolicy policy;
-  policy.form = form == SchemeForm::Windows ? access::OriginForm::Windows : access::OriginForm::Linux;
+  policy.form = form;
   return access::local_origin_url(policy, use_https_scheme);
 }
 
-std::string local_origin_internal_prefix() { return std::string(names::kLocalName) + "://localhost"; }
+// Both platforms hand local-origin requests to the host in the Linux spelling.
+std::string local_origin_internal_prefix() { return access::scheme_origin(names::kLocalName, Platform::Linux); }
 
-std::string window_origin(std::string_view url, bool use_https_scheme, SchemeForm form) {
+std::string window_origin(std::string_view url, bool use_https_scheme, Platform form) {
   // The scheme decides before any full parse: data URLs and custom schemes need no host.
   std::size_t colon = url.find(':');
   if (colon == std::string_view::npos || colon == 0) return "null";
@@ -48,7 +43,7 @@ std::string window_origin(std::string_view url, bool use_https_scheme, SchemeFor
     if (!ok) return "null";
   }
   if (scheme == "data") return "null";
-  if (scheme != "http" && scheme != "https") return custom_scheme_origin(scheme, use_https_scheme, form);
+  if (scheme != "http" && scheme != "https") return access::scheme_origin(scheme, form, use_https_scheme);
 
   std::string text(url);
   UriUriA uri;

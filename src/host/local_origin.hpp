@@ -12,22 +12,14 @@
 
 #include "host/http.hpp"
 #include "manifest/asset_table.hpp"
+#include "support/platform.hpp"
 #include "support/result.hpp"
 
 namespace ordavin::host {
 
-// How a platform spells custom schemes. Windows serves them as http(s)://<name>.localhost;
-// Linux registers <name>:// with host "localhost".
-enum class SchemeForm { Windows, Linux };
-#ifdef _WIN32
-inline constexpr SchemeForm kPlatformSchemeForm = SchemeForm::Windows;
-#else
-inline constexpr SchemeForm kPlatformSchemeForm = SchemeForm::Linux;
-#endif
-
 // The local origin as pages see it: "http://ordavin.localhost" (or https) on Windows,
 // "ordavin://localhost" on Linux. No trailing slash.
-std::string local_origin(bool use_https_scheme, SchemeForm form = kPlatformSchemeForm);
+std::string local_origin(bool use_https_scheme, Platform form = kNativePlatform);
 // The internal form of local-origin requests, which the answering function strips.
 std::string local_origin_internal_prefix();
 
@@ -37,7 +29,7 @@ std::string local_origin_internal_prefix();
 //     (Windows: "http(s)://<scheme>.localhost", Linux: "<scheme>://localhost");
 //   http/https with a host -> scheme "://" host, plus ":" port when a non-default port is given;
 //   anything else (no host, unparsable) -> "null".
-std::string window_origin(std::string_view url, bool use_https_scheme, SchemeForm form = kPlatformSchemeForm);
+std::string window_origin(std::string_view url, bool use_https_scheme, Platform form = kNativePlatform);
 
 // Where assets come from.
 class AssetSource {

@@ -1,98 +1,79 @@
 #include "support/text.hpp"
 
+#include <uriparser/Uri.h>
+
 #include <cstdint>
 
 namespace ordavin {
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Length of the well-formed sequence at `at`, or 0 with `bad` set to the length of the maximal
-// subpart to replace (at least 1).
-std::size_t utf8_sequence(std::string_view s, std::size_t at, std::size_t& bad) {
-  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  std::uint8_t b0 = byte(at);
-  bad = 1;
-  if (b0 < 0x80) return 1;
-  std::size_t need = 0;
-  std::uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (at + k >= s.size()) {
-      bad = k;
-      return 0;
-    }
-    std::uint8_t b = byte(at + k);
-    std::uint8_t min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-    if (b < min || b > max) {
-      bad = k;
-      return 0;
-    }
-  }
-  return need + 1;
-}
-
-}  // namespace
 
 std::string percent_decode(std::string_view text) {
+  // uriparser stops at a NUL byte, so each run between NULs is decoded on its own.
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
+  for (;;) {
+    const std::size_t nul = text.find('\0');
+    std::string run(text.substr(0, nul));
+    const char* end = uriUnescapeInPlaceExA(run.data(), URI_FALSE, URI_BR_DONT_TOUCH);
+    out.append(std::string_view(run.data(), static_cast<std::size_t>(end - run.data())));
+    if (nul == std::string_view::npos) return out;
+    out += '\0';
+    text.remove_prefix(nul + 1);
   }
-  return out;
+}
+
+Utf8Step decode_utf8(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  const std::uint8_t lead = byte(0);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t cp = 0;
+  std::uint8_t lo = 0x80, hi = 0xBF;  // range of the first continuation byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0Fu;
+    if (lead == 0xE0) lo = 0xA0;  // no overlong forms
+    if (lead == 0xED) hi = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07u;
+    if (lead == 0xF0) lo = 0x90;  // no overlong forms
+    if (lead == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return {std::nullopt, 1};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    // The subpart ends before a missing or unfitting byte, which then starts the next step.
+    if (k >= bytes.size()) return {std::nullopt, k};
+    const std::uint8_t b = byte(k);
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return {std::nullopt, k};
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  return {cp, length};
 }
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t bad = 0;
-    std::size_t n = utf8_sequence(bytes, i, bad);
-    if (n > 0) {
-      out.append(bytes.substr(i, n));
-      i += n;
+  while (!bytes.empty()) {
+    const Utf8Step step = decode_utf8(bytes);
+    if (step.code_point) {
+      out.append(bytes.substr(0, step.length));
     } else {
       out += "\xEF\xBF\xBD";
-      i += bad;
     }
+    bytes.remove_prefix(step.length);
   }
   return out;
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t bad = 0;
-    std::size_t n = utf8_sequence(bytes, i, bad);
-    if (n == 0) return false;
-    i += n;
+  while (!bytes.empty()) {
+    const Utf8Step step = decode_utf8(bytes);
+    if (!step.code_point) return false;
+    bytes.remove_prefix(step.length);
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Byte-level text helpers shared by the URL-facing code.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,8 +10,18 @@ namespace ordavin {
 // Replaces every "%XY" (two hex digits) by its byte; a "%" not followed by two hex digits stays.
 std::string percent_decode(std::string_view text);
 
-// Returns valid UTF-8: each maximal ill-formed subsequence becomes U+FFFD (the Unicode
-// "maximal subpart" rule, as browsers decode).
+// One step of UTF-8 decoding: the code point at the front and the bytes it takes, or, for
+// ill-formed input, no code point and the length of the maximal ill-formed subpart (at least 1).
+// Overlong forms, surrogates and values past U+10FFFF are ill-formed. Skipping maximal subparts is
+// the Unicode rule that browsers decode by, so every reader of page text counts bad bytes alike.
+struct Utf8Step {
+  std::optional<char32_t> code_point;
+  std::size_t length = 0;
+};
+// `bytes` must not be empty.
+Utf8Step decode_utf8(std::string_view bytes);
+
+// Returns valid UTF-8: each maximal ill-formed subpart becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
 // True when the text is well-formed UTF-8.

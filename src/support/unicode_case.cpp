@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "support/text.hpp"
+
 namespace ordavin {
 
 namespace {
@@ -19,53 +21,6 @@ constexpr LowerRow kLowerRows[] = {
 };
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one code point at `pos` and advances it; malformed input gives U+FFFD and skips the
-// maximal invalid prefix, as the Unicode standard recommends.
-char32_t decode(std::string_view s, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  const std::uint8_t lead = byte(pos);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  std::size_t length = 0;
-  char32_t cp = 0;
-  std::uint8_t lo = 0x80, hi = 0xBF;  // range of the first continuation byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0Fu;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07u;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    ++pos;
-    return kReplacement;
-  }
-  std::size_t i = pos + 1;
-  for (std::size_t k = 1; k < length; ++k, ++i) {
-    if (i >= s.size()) {
-      pos = i;
-      return kReplacement;
-    }
-    const std::uint8_t b = byte(i);
-    const std::uint8_t min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-    if (b < min || b > max) {
-      pos = i;  // the offending byte starts the next sequence
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  pos = i;
-  return cp;
-}
 
 void encode(char32_t cp, std::string& out) {
   const auto put = [&](std::uint32_t v) { out.push_back(static_cast<char>(v)); };
@@ -94,7 +49,10 @@ std::string utf8_to_lower(std::string_view text) {
   out.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const char32_t cp = decode(text, pos);
+    // Ill-formed input comes out as U+FFFD, one per maximal subpart.
+    const Utf8Step step = decode_utf8(text.substr(pos));
+    const char32_t cp = step.code_point.value_or(kReplacement);
+    pos += step.length;
     if (cp >= 'A' && cp <= 'Z') {
       out.push_back(static_cast<char>(cp - 'A' + 'a'));
       continue;

@@ -37,7 +37,7 @@ bool header_safe(std::string_view value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   const bool https = input.ConsumeBool();
-  const auto form = input.ConsumeBool() ? SchemeForm::Windows : SchemeForm::Linux;
+  const auto form = input.ConsumeBool() ? ordavin::Platform::Windows : ordavin::Platform::Linux;
   const std::string start_url = input.ConsumeRandomLengthString(256);
   const std::string origin = window_origin(start_url, https, form);
   if (!header_safe(origin)) __builtin_trap();

@@ -10,7 +10,7 @@
 
 namespace {
 
-using ordavin::access::OriginForm;
+using ordavin::Platform;
 using ordavin::access::OriginPolicy;
 
 std::string lower(std::string_view text) {
@@ -21,7 +21,7 @@ std::string lower(std::string_view text) {
 
 // An independent reading of "names the local origin": the scheme, "//", an optional user part,
 // then exactly the local host, ended by a port, path, query, fragment or the end.
-bool names_local_origin(std::string_view url, OriginForm form) {
+bool names_local_origin(std::string_view url, Platform form) {
   const std::string text = lower(url);
   std::string_view rest = text;
   auto eat = [&](std::string_view prefix) {
@@ -30,7 +30,7 @@ bool names_local_origin(std::string_view url, OriginForm form) {
     return true;
   };
   std::string_view host;
-  if (form == OriginForm::Linux) {
+  if (form == Platform::Linux) {
     if (!eat("ordavin://")) return false;
     host = "localhost";
   } else {
@@ -49,7 +49,7 @@ bool names_local_origin(std::string_view url, OriginForm form) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view url(reinterpret_cast<const char*>(data), size);
-  for (OriginForm form : {OriginForm::Linux, OriginForm::Windows}) {
+  for (Platform form : {Platform::Linux, Platform::Windows}) {
     OriginPolicy policy;
     policy.form = form;
     const auto origin = ordavin::access::classify_origin(url, policy);

@@ -9,14 +9,14 @@
 
 namespace ordavin::access {
 
-void PrintTo(OriginForm form, std::ostream* out) { *out << (form == OriginForm::Windows ? "Windows" : "Linux"); }
+void PrintTo(Platform form, std::ostream* out) { *out << (form == Platform::Windows ? "Windows" : "Linux"); }
 
 namespace {
 
 constexpr const char* kStartUrl = "https://chat.ordavin.example/";
 
 // Both platform forms decide alike; only the spelling of the local origin differs.
-class ProgramDecisions : public ::testing::TestWithParam<OriginForm> {
+class ProgramDecisions : public ::testing::TestWithParam<Platform> {
  protected:
   ProgramDecisions() : authority_(program_table().value(), policy()) {}
 
@@ -35,8 +35,8 @@ class ProgramDecisions : public ::testing::TestWithParam<OriginForm> {
   AccessAuthority authority_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, ProgramDecisions, ::testing::Values(OriginForm::Windows, OriginForm::Linux),
-                         [](const auto& form) { return form.param == OriginForm::Windows ? "Windows" : "Linux"; });
+INSTANTIATE_TEST_SUITE_P(Forms, ProgramDecisions, ::testing::Values(Platform::Windows, Platform::Linux),
+                         [](const auto& form) { return form.param == Platform::Windows ? "Windows" : "Linux"; });
 
 TEST_P(ProgramDecisions, OutcomeByKindOfCallAndPage) {
   const std::string local = local_url();

@@ -58,6 +58,9 @@ TEST(LabelGlob, MatchesTheWholeLabelCaseSensitively) {
       {"[é]", "e", false},
       {"\xFF*", "\xFF\x41", true},  // stray bytes are characters of their own
       {"?", "\xFF", true},
+      {"?", "\xE2\x82", true},        // so is a truncated sequence, as one U+FFFD in a browser
+      {"\xE2", "\xE2\x82", false},    // and it equals only the same bytes
+      {"\xE2\x82", "\xE2\x82", true},
   };
   for (const Case& c : cases) {
     auto glob = LabelGlob::compile(c.pattern);
@@ -82,13 +85,13 @@ TEST(LabelGlob, ManyStarsStayLinear) {
 
 OriginPolicy windows_form() {
   OriginPolicy policy;
-  policy.form = OriginForm::Windows;
+  policy.form = Platform::Windows;
   return policy;
 }
 
 OriginPolicy linux_form() {
   OriginPolicy policy;
-  policy.form = OriginForm::Linux;
+  policy.form = Platform::Linux;
   return policy;
 }
 

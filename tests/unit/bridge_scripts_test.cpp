@@ -60,14 +60,14 @@ void expect_filled(const std::string& text) {
 }
 
 TEST(InitList, OrderAndPerWebviewValues) {
-  auto transport = render_transport_scripts(Os::Windows, "KEY-abcdefghijklmnop");
+  auto transport = render_transport_scripts(Platform::Windows, "KEY-abcdefghijklmnop");
   ASSERT_TRUE(transport.ok()) << transport.message();
   std::vector<host::InitScript> groups{{wrap_group_script("/*link*/"), false},
-                                       {wrap_group_script(path_group_script(Os::Windows)->text), false},
+                                       {wrap_group_script(path_group_script(Platform::Windows)->text), false},
                                        {wrap_group_script(event_group_script()->text), false},
                                        {wrap_group_script(window_group_script()->text), false}};
   InitListSettings settings;
-  settings.os = Os::Windows;
+  settings.os = Platform::Windows;
   WebviewScriptInput webview{"main", "we'b\"view", true, {{"/*extra one*/", false}, {"/*extra two*/", true}}};
   auto list = build_init_list(settings, *transport, groups, webview);
   ASSERT_TRUE(list.ok()) << list.message();
@@ -119,7 +119,7 @@ TEST(InitList, OrderAndPerWebviewValues) {
 
 TEST(InitList, OnlyTheKeyedHalfOfTheTransportHoldsTheKey) {
   const std::string key = "0123456789abcdefghij";
-  auto transport = render_transport_scripts(Os::Linux, key);
+  auto transport = render_transport_scripts(Platform::Linux, key);
   ASSERT_TRUE(transport.ok());
   // The key appears once, as the value of a local constant at the top of the keyed closure, and
   // nowhere in the page half.

@@ -13,52 +13,51 @@
 namespace ordavin::commands {
 namespace {
 
-using bridge::Os;
 
 TEST(Paths, StringRulesOfBothPlatforms) {
   struct Case {
-    Os os;
+    Platform os;
     std::string in;
     std::string normalized, dir, base;
   };
   const std::vector<Case> cases = {
-      {Os::Linux, "/a/b/../c/./d.txt", "/a/c/d.txt", "/a/b/../c/.", "d.txt"},
-      {Os::Linux, "a//b/", "a/b/", "a", "b"},
-      {Os::Linux, "../../x", "../../x", "../..", "x"},
-      {Os::Linux, "/", "/", "/", ""},
-      {Os::Linux, "", ".", ".", ""},
-      {Os::Linux, "/..", "/", "/", ".."},
-      {Os::Windows, "C:\\a\\..\\b/c", "C:\\b\\c", "C:\\a\\..\\b", "c"},
-      {Os::Windows, "C:x\\..\\..", "C:..", "C:x\\..", ".."},
-      {Os::Windows, "\\\\srv\\share\\d\\f.md", "\\\\srv\\share\\d\\f.md", "\\\\srv\\share\\d", "f.md"},
-      {Os::Windows, "C:\\", "C:\\", "C:\\", ""},
+      {Platform::Linux, "/a/b/../c/./d.txt", "/a/c/d.txt", "/a/b/../c/.", "d.txt"},
+      {Platform::Linux, "a//b/", "a/b/", "a", "b"},
+      {Platform::Linux, "../../x", "../../x", "../..", "x"},
+      {Platform::Linux, "/", "/", "/", ""},
+      {Platform::Linux, "", ".", ".", ""},
+      {Platform::Linux, "/..", "/", "/", ".."},
+      {Platform::Windows, "C:\\a\\..\\b/c", "C:\\b\\c", "C:\\a\\..\\b", "c"},
+      {Platform::Windows, "C:x\\..\\..", "C:..", "C:x\\..", ".."},
+      {Platform::Windows, "\\\\srv\\share\\d\\f.md", "\\\\srv\\share\\d\\f.md", "\\\\srv\\share\\d", "f.md"},
+      {Platform::Windows, "C:\\", "C:\\", "C:\\", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(paths::normalize(c.os, c.in), c.normalized) << c.in;
     EXPECT_EQ(paths::dirname(c.os, c.in), c.dir) << c.in;
     EXPECT_EQ(paths::basename(c.os, c.in), c.base) << c.in;
   }
-  EXPECT_EQ(paths::join(Os::Linux, {"a", "", "../b", "c/"}), "b/c/");
-  EXPECT_EQ(paths::join(Os::Linux, {}), ".");
-  EXPECT_EQ(paths::join(Os::Windows, {"C:\\x", "y/z"}), "C:\\x\\y\\z");
-  EXPECT_EQ(paths::resolve(Os::Linux, {"a", "/b", "c/.."}, "/cwd"), "/b");
-  EXPECT_EQ(paths::resolve(Os::Linux, {"a"}, "/cwd"), "/cwd/a");
-  EXPECT_EQ(paths::resolve(Os::Windows, {"D:\\x", "..\\y"}, "C:\\cwd"), "D:\\y");
-  EXPECT_EQ(paths::basename(Os::Linux, "/a/file.html", ".html"), "file");
-  EXPECT_EQ(paths::basename(Os::Linux, "/a/.html", ".html"), ".html");
-  EXPECT_EQ(*paths::extname(Os::Linux, "/a/file.tar.gz"), "gz");
-  EXPECT_FALSE(paths::extname(Os::Linux, "/a/.bashrc").ok());
-  EXPECT_FALSE(paths::extname(Os::Linux, "/a/file").ok());
-  EXPECT_TRUE(paths::is_absolute(Os::Linux, "/x"));
-  EXPECT_FALSE(paths::is_absolute(Os::Linux, "x/y"));
-  EXPECT_TRUE(paths::is_absolute(Os::Windows, "C:/x"));
-  EXPECT_TRUE(paths::is_absolute(Os::Windows, "\\\\srv\\share"));
-  EXPECT_FALSE(paths::is_absolute(Os::Windows, "C:x"));
+  EXPECT_EQ(paths::join(Platform::Linux, {"a", "", "../b", "c/"}), "b/c/");
+  EXPECT_EQ(paths::join(Platform::Linux, {}), ".");
+  EXPECT_EQ(paths::join(Platform::Windows, {"C:\\x", "y/z"}), "C:\\x\\y\\z");
+  EXPECT_EQ(paths::resolve(Platform::Linux, {"a", "/b", "c/.."}, "/cwd"), "/b");
+  EXPECT_EQ(paths::resolve(Platform::Linux, {"a"}, "/cwd"), "/cwd/a");
+  EXPECT_EQ(paths::resolve(Platform::Windows, {"D:\\x", "..\\y"}, "C:\\cwd"), "D:\\y");
+  EXPECT_EQ(paths::basename(Platform::Linux, "/a/file.html", ".html"), "file");
+  EXPECT_EQ(paths::basename(Platform::Linux, "/a/.html", ".html"), ".html");
+  EXPECT_EQ(*paths::extname(Platform::Linux, "/a/file.tar.gz"), "gz");
+  EXPECT_FALSE(paths::extname(Platform::Linux, "/a/.bashrc").ok());
+  EXPECT_FALSE(paths::extname(Platform::Linux, "/a/file").ok());
+  EXPECT_TRUE(paths::is_absolute(Platform::Linux, "/x"));
+  EXPECT_FALSE(paths::is_absolute(Platform::Linux, "x/y"));
+  EXPECT_TRUE(paths::is_absolute(Platform::Windows, "C:/x"));
+  EXPECT_TRUE(paths::is_absolute(Platform::Windows, "\\\\srv\\share"));
+  EXPECT_FALSE(paths::is_absolute(Platform::Windows, "C:x"));
 }
 
 TEST(Paths, DirectoriesFollowThePlatformRules) {
   PathEnvironment linux_env;
-  linux_env.os = Os::Linux;
+  linux_env.os = Platform::Linux;
   linux_env.identifier = "com.example.app";
   std::map<std::string, std::string> vars{{"HOME", "/home/u"}, {"XDG_CACHE_HOME", "/var/cache/u"}};
   linux_env.env = [&](std::string_view n) -> std::optional<std::string> {
@@ -78,7 +77,7 @@ TEST(Paths, DirectoriesFollowThePlatformRules) {
   EXPECT_EQ(*resolve_directory(linux_env, BaseDirectory::Temp), "/tmp");
 
   PathEnvironment win = linux_env;
-  win.os = Os::Windows;
+  win.os = Platform::Windows;
   vars = {{"USERPROFILE", "C:\\Users\\u"}, {"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"}};
   EXPECT_EQ(*resolve_directory(win, BaseDirectory::Document), "C:\\Users\\u\\Documents");
   EXPECT_EQ(*resolve_directory(win, BaseDirectory::AppLocalData), "C:\\Users\\u\\AppData\\Local\\com.example.app");

@@ -209,15 +209,15 @@ TEST(WindowOrigin, FromTheUrlAWebViewOpens) {
       {"", false, "null", "null"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(window_origin(c.url, c.https, SchemeForm::Windows), c.windows) << c.url;
-    EXPECT_EQ(window_origin(c.url, c.https, SchemeForm::Linux), c.linux_form) << c.url;
+    EXPECT_EQ(window_origin(c.url, c.https, Platform::Windows), c.windows) << c.url;
+    EXPECT_EQ(window_origin(c.url, c.https, Platform::Linux), c.linux_form) << c.url;
   }
 }
 
 TEST(WindowOrigin, TheLocalOriginInBothForms) {
-  EXPECT_EQ(local_origin(false, SchemeForm::Windows), "http://ordavin.localhost");
-  EXPECT_EQ(local_origin(true, SchemeForm::Windows), "https://ordavin.localhost");
-  EXPECT_EQ(local_origin(false, SchemeForm::Linux), "ordavin://localhost");
+  EXPECT_EQ(local_origin(false, Platform::Windows), "http://ordavin.localhost");
+  EXPECT_EQ(local_origin(true, Platform::Windows), "https://ordavin.localhost");
+  EXPECT_EQ(local_origin(false, Platform::Linux), "ordavin://localhost");
   EXPECT_EQ(local_origin_internal_prefix(), "ordavin://localhost");
 }
 

@@ -3,10 +3,72 @@
 #include <set>
 
 #include "bridge/invoke_key.hpp"
+#include "bridge/unicode.hpp"
+#include "support/text.hpp"
+#include "support/unicode_case.hpp"
 #include "support/z85.hpp"
 
 namespace ordavin {
 namespace {
+
+// Every reader of UTF-8 goes through decode_utf8: the lossy text of URLs and pages, lower-casing
+// and the event-name decoder still read these cases as they did with decoders of their own.
+TEST(Utf8, EveryReaderSkipsTheMaximalIllFormedSubpart) {
+  constexpr std::string_view R = "\xEF\xBF\xBD";  // U+FFFD
+  const auto r = [&](int n, std::string_view tail = {}) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += R;
+    return out + std::string(tail);
+  };
+  struct Case {
+    std::string_view in;
+    std::string lossy;  // what utf8_lossy gives; the input itself when it is well-formed
+    std::string lower;
+    std::optional<char32_t> first;  // the event-name decoder's first code point
+  };
+  const Case cases[] = {
+      {"Ab", "Ab", "ab", U'A'},
+      {"\xC3\x89t\xC3\xA9", "\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9", 0xC9},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", 0x1F600},
+      {"\xEF\xBF\xBD", r(1), r(1), 0xFFFD},               // U+FFFD itself is well-formed
+      {"\xFF", r(1), r(1), std::nullopt},                 // never a lead byte
+      {"\x80Z", r(1, "Z"), r(1, "z"), std::nullopt},        // a lone continuation byte
+      {"\xE2\x82", r(1), r(1), std::nullopt},             // truncated at the end: one subpart
+      {"\xE2\x82Z", r(1, "Z"), r(1, "z"), std::nullopt},   // the byte that does not fit starts anew
+      {"\xF0\x9F\x98" "A", r(1, "A"), r(1, "a"), std::nullopt},
+      {"\xC0\xAF", r(2), r(2), std::nullopt},             // overlong "/"
+      {"\xE0\x80\xAF", r(3), r(3), std::nullopt},         // overlong, three bytes
+      {"\xED\xA0\x80", r(3), r(3), std::nullopt},         // a surrogate
+      {"\xF4\x90\x80\x80", r(4), r(4), std::nullopt},     // past U+10FFFF
+      {"\xC3\xC3\xA9", r(1, "\xC3\xA9"), r(1, "\xC3\xA9"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ::testing::PrintToString(std::string(c.in));
+    EXPECT_EQ(utf8_lossy(c.in), c.lossy) << shown;
+    EXPECT_EQ(is_valid_utf8(c.in), c.lossy == c.in) << shown;
+    EXPECT_EQ(utf8_to_lower(c.in), c.lower) << shown;
+    std::string_view rest = c.in;
+    EXPECT_EQ(bridge::unicode::next_code_point(rest), c.first) << shown;
+    // The decoder takes a code point's bytes, or leaves the text as it was.
+    const Utf8Step step = decode_utf8(c.in);
+    EXPECT_EQ(rest.size(), c.first ? c.in.size() - step.length : c.in.size()) << shown;
+  }
+}
+
+TEST(Text, PercentDecodingKeepsWhatIsNoEscape) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a%20b%2F%2f", "a b//"},
+      {"%zz%4", "%zz%4"},  // not two hex digits: the "%" stays
+      {"%%41", "%A"},
+      {"%4%41", "%4A"},
+      {"+%2B", "++"},  // "+" is not a space here
+      {"%e2%82%ac", "\xE2\x82\xAC"},
+      {"%0D%0A", "\r\n"},
+      {std::string_view("x%00y", 5), std::string_view("x\0y", 3)},
+      {std::string_view("a\0%41", 5), std::string_view("a\0A", 3)},  // decoding goes on past a NUL
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(percent_decode(in), out) << ::testing::PrintToString(std::string(in));
+}
 
 TEST(Z85, RfcTestVector) {
   // ZeroMQ RFC 32: these 8 bytes encode to "HelloWorld".
