@@ -31,7 +31,9 @@ void CallEntry::invoke(const std::shared_ptr<host::Webview>& webview, InvokeRequ
                        CallResponder respond) const {
   if (!constant_time_equals(request.invoke_key, invoke_key_)) {
     if (drop_log) drop_log(key_mismatch_line(request.command));
-    return;  // no answer at all: the page's promise stays pending
+    // Nothing is answered here. The platform answers an endpoint request whose responder is
+    // dropped with its own "no answer" error; a fallback message gets nothing back.
+    return;
   }
   // A call is its document's: once the frame has moved on, nothing may run on its behalf, and
   // its answer would have nowhere to go.

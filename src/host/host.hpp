@@ -37,8 +37,9 @@ class Host {
   [[nodiscard]] const WebviewHooks& hooks() const { return hooks_; }
 
   // Drops the hooks, and with them the page bridge and its workers, once the event loop has
-  // stopped: a worker that finishes late then posts into a runtime that still exists (and
-  // drops the task), and the web views torn down afterwards call no hooks.
+  // stopped and the platform layer has torn the remaining web views down (they still call the
+  // hooks on their way out): a worker that finishes late then posts into a runtime that still
+  // exists (and drops the task).
   void shutdown() { hooks_ = WebviewHooks{}; }
   [[nodiscard]] const app::Context& context() const { return context_; }
   [[nodiscard]] const HostOptions& options() const { return config_.options; }
