@@ -8,6 +8,7 @@
 #include "bridge/endpoint.hpp"
 #include "bridge/fallback.hpp"
 #include "bridge/result_script.hpp"
+#include "testing/test_commands.hpp"
 
 namespace {
 
@@ -47,8 +48,8 @@ struct Host {
   host::WebviewHooks hooks;
   std::shared_ptr<host::Webview> webview = std::make_shared<NullWebview>();
   Host() {
-    host::HostEnvironment env{context, builder, runtime, host::HostOptions{true}};
-    hooks = app::program_hooks()(env).value();
+    host::HostEnvironment env{context, builder, runtime};
+    hooks = commands::hooks_with_test_commands()(env).value();
   }
 };
 

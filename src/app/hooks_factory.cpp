@@ -12,12 +12,12 @@
 #include "bridge/page_bridge.hpp"
 #include "commands/builtin.hpp"
 #include "commands/event.hpp"
-#include "commands/test_commands.hpp"
 
 namespace ordavin::app {
 
-host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for) {
-  return [decider_for = std::move(decider_for)](host::HostEnvironment& env) -> Result<host::WebviewHooks> {
+host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for, MoreCommands more_commands) {
+  return [decider_for = std::move(decider_for),
+          more_commands = std::move(more_commands)](host::HostEnvironment& env) -> Result<host::WebviewHooks> {
     host::Runtime& runtime = env.runtime;
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
     const host::PostToUi post = [&runtime](std::function<void()> task) { runtime.post(std::move(task)); };
@@ -39,9 +39,7 @@ host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for) {
                                                 events, channels)) {
       registry->register_group(std::move(group));
     }
-    if (env.options.test_commands) {
-      commands::register_test_commands(*registry, commands::page_channel_stream(channels, post));
-    }
+    if (more_commands) more_commands(*registry, channels, post);
 
     bridge::PageBridgeSettings settings;
     settings.scripts.os = kNativePlatform;

@@ -68,17 +68,4 @@ void add_channel_commands(bridge::CommandGroup& group, std::shared_ptr<bridge::C
   });
 }
 
-PageChannelStream page_channel_stream(std::shared_ptr<bridge::ChannelStore> store, host::PostToUi post_to_ui) {
-  return [store = std::move(store), post = std::move(post_to_ui)](const CommandCall& call, std::uint32_t channel_id,
-                                                                  std::uint32_t count, const bridge::Bytes& message) {
-    bridge::Channel channel(bridge::Channel::Kind::Page, channel_id,
-                            bridge::document_sink(call.webview, call.request.document, post), store,
-                            host::caller_document(call.webview_label, call.request.document));
-    for (std::uint32_t i = 0; i < count; ++i) {
-      if (Status sent = channel.send(message); !sent) return sent;
-    }
-    return Status{};
-  };  // the channel is released here: its end marker follows the last message
-}
-
 }  // namespace ordavin::commands

@@ -154,20 +154,12 @@ struct WebviewHooks {
   std::function<void(std::shared_ptr<Webview>)> webview_destroyed;
 };
 
-// Options the application hands to the hooks factory.
-struct HostOptions {
-  // Register the test tool's application commands (echo, bytes, stream). The program never
-  // sets it; only the harness does.
-  bool test_commands = false;
-};
-
 // Everything the portable side may keep while it builds its hooks. References stay valid for
 // the whole run.
 struct HostEnvironment {
   const app::Context& context;
   app::HostBuilder& builder;
   Runtime& runtime;
-  HostOptions options;
 };
 
 // Builds the hooks when the application is built (before the event loop runs): the built-in

@@ -11,7 +11,7 @@ Host::Host(app::HostBuilder builder, app::Context context, HostConfig config)
 }
 
 Status Host::build(Runtime& runtime) {
-  environment_.emplace(HostEnvironment{context_, builder_, runtime, config_.options});
+  environment_.emplace(HostEnvironment{context_, builder_, runtime});
   HooksFactory factory = config_.hooks_factory ? config_.hooks_factory : plugin_only_hooks;
   auto hooks = factory(*environment_);
   if (!hooks) return hooks.error();

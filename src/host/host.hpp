@@ -15,10 +15,10 @@
 namespace ordavin::host {
 
 // What the entry point chooses. The program leaves everything at its default; the test tool
-// swaps the start URL, the label and the asset source, and turns on its test commands.
+// swaps the start URL, the label and the asset source, and may add its test commands through
+// the hooks factory.
 struct HostConfig {
   HooksFactory hooks_factory;
-  HostOptions options;
   std::shared_ptr<const AssetSource> assets;  // nullptr: the embedded table
   std::optional<std::string> start_url;       // replaces the main window's URL
   std::optional<std::string> label;           // replaces the main window's and web view's label
@@ -42,7 +42,6 @@ class Host {
   // exists (and drops the task).
   void shutdown() { hooks_ = WebviewHooks{}; }
   [[nodiscard]] const app::Context& context() const { return context_; }
-  [[nodiscard]] const HostOptions& options() const { return config_.options; }
 
   // The window records whose create flag is set, with the entry point's replacements applied.
   [[nodiscard]] std::vector<manifest::WindowRecord> windows_to_create() const;

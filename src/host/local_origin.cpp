@@ -2,10 +2,6 @@
 
 #include <uriparser/Uri.h>
 
-#include <fstream>
-#include <iterator>
-#include <system_error>
-
 #include "access/origin.hpp"
 #include "bridge/names.hpp"
 #include "host/mime.hpp"
@@ -64,32 +60,6 @@ std::string window_origin(std::string_view url, bool use_https_scheme, Platform 
     origin += ":" + (first == std::string::npos ? std::string("0") : port.substr(first));
   }
   return origin;
-}
-
-std::optional<Result<std::vector<std::uint8_t>>> DirectoryAssets::get(std::string_view key) const {
-  std::filesystem::path path = root_;
-  std::string component;
-  auto push = [&]() -> bool {
-    if (component == "..") return false;
-    if (!component.empty() && component != ".") path /= component;
-    component.clear();
-    return true;
-  };
-  for (char c : key) {
-    if (c == '/' || c == '\\') {
-      if (!push()) return std::nullopt;
-    } else {
-      component += c;
-    }
-  }
-  if (!push()) return std::nullopt;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Result<std::vector<std::uint8_t>>(Error{"cannot read " + path.string()});
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Result<std::vector<std::uint8_t>>(Error{"cannot read " + path.string()});
-  return Result<std::vector<std::uint8_t>>(std::move(bytes));
 }
 
 std::string asset_key(std::string_view name) {

@@ -1,8 +1,8 @@
 #pragma once
 // The local origin: the host's in-process web origin that answers from the embedded asset
-// table (or, in the test tool, from a folder), and the window origin its answers allow.
+// table (or, in the test tool, from a folder: testing/directory_assets.hpp), and the window
+// origin its answers allow.
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,17 +50,6 @@ class EmbeddedAssets final : public AssetSource {
 
  private:
   manifest::AssetTable table_;
-};
-
-// A folder's files (the test tool's --assets). Keys never leave the folder: a key with a ".."
-// component does not exist, and neither do folders.
-class DirectoryAssets final : public AssetSource {
- public:
-  explicit DirectoryAssets(std::filesystem::path root) : root_(std::move(root)) {}
-  [[nodiscard]] std::optional<Result<std::vector<std::uint8_t>>> get(std::string_view key) const override;
-
- private:
-  std::filesystem::path root_;
 };
 
 // A look-up name turned into a key: rooted, its components ("/" or "\" separated, empty ones

@@ -89,6 +89,26 @@ class Installed(E2ETestCase):
         with open(f'{self.staged}/share/applications/{IDENTIFIER}.desktop', encoding='utf-8') as f:
             self.assertIn(f'\nExec={self.staged_prefix}/bin/ordavin\n', f.read())
 
+    def test_the_program_has_none_of_the_test_tools_code(self):
+        # The harness links the testing library: the names are there to find, so their absence
+        # from the program is not a misspelled search.
+        test_code = ('ordavin::commands::register_test_commands', 'ordavin::commands::page_channel_stream',
+                     'ordavin::commands::hooks_with_test_commands', 'ordavin::host::DirectoryAssets')
+
+        def symbols(path):
+            result = subprocess.run(['nm', '-C', path], capture_output=True, text=True, timeout=120)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            return result.stdout
+
+        harness = symbols(binary('ORDAVIN_HARNESS'))
+        for name in test_code:
+            self.assertIn(name, harness)
+        for name, path in (('build', binary('ORDAVIN_PROGRAM')), ('install', f'{self.prefix}/bin/ordavin')):
+            with self.subTest(name):
+                program = symbols(path)
+                self.assertIn('ordavin::host::Host::answer_local', program)  # symbols are there to read
+                self.assertEqual([n for n in test_code if n in program], [])
+
     def test_the_installed_program_runs_from_where_it_is(self):
         for name, root in self.installs.items():
             with self.subTest(name):

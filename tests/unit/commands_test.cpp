@@ -9,6 +9,7 @@
 #include "bridge/names.hpp"
 #include "bridge_fakes.hpp"
 #include "commands/path.hpp"
+#include "testing/test_commands.hpp"
 
 namespace ordavin::commands {
 namespace {
@@ -94,8 +95,8 @@ struct Assembled {
   host::WebviewHooks hooks;
 
   explicit Assembled(bool test_commands) {
-    host::HostEnvironment env{context, builder, runtime, host::HostOptions{test_commands}};
-    auto made = app::program_hooks()(env);
+    host::HostEnvironment env{context, builder, runtime};
+    auto made = (test_commands ? hooks_with_test_commands() : app::program_hooks())(env);
     EXPECT_TRUE(made.ok()) << made.message();
     hooks = std::move(made).value();
   }

@@ -153,20 +153,16 @@ TEST(Host, BuildingSetsEveryPluginUpAndReportsAFailure) {
   EXPECT_EQ(calls, 2);
 }
 
-TEST(Host, TheFactorySeesTheOptionsAndItsHooksAreKept) {
+TEST(Host, TheFactorysHooksAreKept) {
   NullRuntime runtime;
   HostConfig config;
-  config.options.test_commands = true;
-  bool saw_test_commands = false;
-  config.hooks_factory = [&](HostEnvironment& environment) -> Result<WebviewHooks> {
-    saw_test_commands = environment.options.test_commands;
+  config.hooks_factory = [&](HostEnvironment&) -> Result<WebviewHooks> {
     WebviewHooks hooks;
     hooks.document_created = [](std::shared_ptr<Webview>, const DocumentId&, bool) {};
     return hooks;
   };
   Host host(app::HostBuilder{}, app::build_context(), config);
   ASSERT_TRUE(host.build(runtime).ok());
-  EXPECT_TRUE(saw_test_commands);
   EXPECT_TRUE(static_cast<bool>(host.hooks().document_created));
   EXPECT_FALSE(static_cast<bool>(host.hooks().ipc_request));
 }

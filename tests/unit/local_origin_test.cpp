@@ -8,6 +8,7 @@
 #include "host/local_origin.hpp"
 #include "manifest/manifest.hpp"
 #include "support/log.hpp"
+#include "testing/directory_assets.hpp"
 
 namespace ordavin::host {
 namespace {

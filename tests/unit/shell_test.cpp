@@ -377,7 +377,7 @@ class AssembledShell : public ShellPluginTest {
  protected:
   void SetUp() override {
     builder_.add_plugin(std::make_unique<ShellPlugin>(make()));
-    host::HostEnvironment env{context_, builder_, runtime_, host::HostOptions{}};
+    host::HostEnvironment env{context_, builder_, runtime_};
     auto made = app::program_hooks()(env);
     ASSERT_TRUE(made.ok()) << made.message();
     hooks_ = std::move(made).value();
@@ -456,7 +456,7 @@ TEST(ShellStartup, InvalidScopeStopsStartUp) {
   };
   s.run_host = [](app::HostBuilder builder, app::Context context) -> Status {
     FakeRuntime runtime;
-    host::HostEnvironment env{context, builder, runtime, host::HostOptions{}};
+    host::HostEnvironment env{context, builder, runtime};
     auto made = app::program_hooks()(env);
     if (!made) return made.error();
     return {};

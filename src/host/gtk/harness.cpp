@@ -12,6 +12,8 @@
 #include "app/startup.hpp"
 #include "commands/shell.hpp"
 #include "host/gtk/webview.hpp"
+#include "testing/directory_assets.hpp"
+#include "testing/test_commands.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -162,8 +164,12 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
   startup.make_shell_plugin = commands::make_shell_plugin;
   startup.run_host = [&](app::HostBuilder builder, app::Context context) -> Status {
     host::HostConfig config;
-    config.hooks_factory = setup.hooks_factory ? setup.hooks_factory : host::application_hooks_factory();
-    config.options.test_commands = args.test_commands;
+    if (setup.hooks_factory) {
+      config.hooks_factory = setup.hooks_factory;
+    } else {
+      config.hooks_factory =
+          args.test_commands ? commands::hooks_with_test_commands() : host::application_hooks_factory();
+    }
     config.start_url = args.url;
     config.label = args.label;
     if (args.assets) config.assets = std::make_shared<host::DirectoryAssets>(*args.assets);

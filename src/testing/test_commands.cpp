@@ -1,9 +1,10 @@
-#include "commands/test_commands.hpp"
+#include "testing/test_commands.hpp"
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "app/hooks_factory.hpp"
 #include "bridge/channel_value.hpp"
 #include "support/log.hpp"
 
@@ -58,6 +59,27 @@ void register_test_commands(bridge::CommandRegistry& registry, PageChannelStream
                          log::debug("ordavin::test", "sleep: answered after " + std::to_string(*ms) + " ms");
                          return InvokeResponse::ok(*ms);
                        }});
+}
+
+PageChannelStream page_channel_stream(std::shared_ptr<bridge::ChannelStore> store, host::PostToUi post_to_ui) {
+  return [store = std::move(store), post = std::move(post_to_ui)](const CommandCall& call, std::uint32_t channel_id,
+                                                                  std::uint32_t count, const bridge::Bytes& message) {
+    bridge::Channel channel(bridge::Channel::Kind::Page, channel_id,
+                            bridge::document_sink(call.webview, call.request.document, post), store,
+                            host::caller_document(call.webview_label, call.request.document));
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (Status sent = channel.send(message); !sent) return sent;
+    }
+    return Status{};
+  };  // the channel is released here: its end marker follows the last message
+}
+
+host::HooksFactory hooks_with_test_commands() {
+  return app::page_bridge_hooks(app::program_access_decider,
+                                [](bridge::CommandRegistry& registry, std::shared_ptr<bridge::ChannelStore> channels,
+                                   host::PostToUi post) {
+                                  register_test_commands(registry, page_channel_stream(std::move(channels), std::move(post)));
+                                });
 }
 
 }  // namespace ordavin::commands
