@@ -70,7 +70,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORDAVIN_SERVICE_URL}")
-# Depends from the libraries the binaries really link (dpkg-shlibdeps).
+# Depends: the programs WebKit's web-process sandbox runs (the program starts without them, but
+# then shows its pages unsandboxed), and, added by dpkg-shlibdeps, the libraries the binaries
+# really link.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The binaries go in stripped; their debug information goes into ordavin-dbgsym (.ddeb).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)

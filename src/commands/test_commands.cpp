@@ -1,6 +1,11 @@
 #include "commands/test_commands.hpp"
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "bridge/channel_value.hpp"
+#include "support/log.hpp"
 
 namespace ordavin::commands {
 
@@ -41,6 +46,18 @@ void register_test_commands(bridge::CommandRegistry& registry, PageChannelStream
                           if (Status s = stream(call, channel->id, *count, message); !s) return fail(s.error());
                           return InvokeResponse::ok(nullptr);
                         }});
+  // Holds a worker for `ms` milliseconds (at most a minute) before it answers, so that tests can
+  // end a web view or the process while calls are in flight. The record of each finished call
+  // tells such a test that the late answers have been handed back.
+  registry.register_app_command(
+      "sleep", Command{Command::Mode::Async, [fail](const CommandCall& call) {
+                         auto ms = call.args().required<std::uint32_t>("ms");
+                         if (!ms) return fail(ms.error());
+                         if (*ms > 60000) return InvokeResponse::error_text("sleep: at most 60000 ms");
+                         std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
+                         log::debug("ordavin::test", "sleep: answered after " + std::to_string(*ms) + " ms");
+                         return InvokeResponse::ok(*ms);
+                       }});
 }
 
 }  // namespace ordavin::commands

@@ -1,5 +1,5 @@
 #pragma once
-// The test tool's application commands (names without "plugin:"): echo, bytes and stream. Only
+// The test tool's application commands (names without "plugin:"): echo, bytes, stream and sleep. Only
 // the harness registers them; the program never has them.
 #include <functional>
 

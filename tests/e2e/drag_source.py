@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A drag source in a process of its own: a small window at the top-left corner of the screen
-that offers one file as text/uri-list when a drag starts on it.
+that offers one file as text/uri-list when a drag starts on it. Prints "mapped" once the window
+is on the screen.
 
   /usr/bin/python3 drag_source.py FILE
 
@@ -30,6 +31,11 @@ def main():
 
     box.connect('drag-data-get', data_get)
     window.connect('destroy', Gtk.main_quit)
+
+    def mapped(_widget, _event):
+        print('mapped', flush=True)  # on the screen, taking input: the test may start its drag
+        return False
+    window.connect('map-event', mapped)
     window.show_all()
     Gtk.main()
 

@@ -41,6 +41,26 @@ def binary(name):
     return path
 
 
+def wait_until(found, what, timeout=60, process=None, detail=None):
+    """Polls found() until it returns something true and returns that, or fails after `timeout`
+    seconds (generous: the suite runs on machines whose cores are busy with other work). With a
+    process, fails as soon as it has ended; detail() adds to the failure message."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = found()
+        if value:
+            return value
+        if process is not None and process.poll() is not None:
+            value = found()  # what it did just before it ended counts
+            if value:
+                return value
+            raise AssertionError(f'the process ended before {what} (status {process.returncode})'
+                                 + (f'; {detail()}' if detail else ''))
+        if time.monotonic() >= deadline:
+            raise AssertionError(f'{what} did not happen within {timeout} s' + (f'; {detail()}' if detail else ''))
+        time.sleep(0.05)
+
+
 # ---- X server ---------------------------------------------------------------------------------
 
 class Xvfb:
@@ -256,14 +276,16 @@ def windows_of(display, pid, visible_only=True):
     return [int(line) for line in out.split()]
 
 
-def wait_for_window(display, pid, timeout=20, count=1):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = windows_of(display, pid)
-        if len(found) >= count:
-            return found
-        time.sleep(0.1)
-    raise AssertionError(f'no window of pid {pid} appeared within {timeout} s')
+def windows_named(display, name):
+    """Visible windows whose name is exactly `name`."""
+    return xdotool(display, 'search', '--onlyvisible', '--name', f'^{name}$', check=False).split()
+
+
+def wait_for_window(display, pid, timeout=60, count=1):
+    def found():
+        windows = windows_of(display, pid)
+        return windows if len(windows) >= count else None
+    return wait_until(found, f'{count} window(s) of pid {pid}', timeout)
 
 
 def window_name(display, wid):
@@ -345,7 +367,7 @@ class OpenRecorder:
 
     def __init__(self, folder, env, schemes=('https',), programs=('firefox',)):
         self.path = os.path.join(folder, 'records.jsonl')
-        bin_dir = os.path.join(folder, 'bin')
+        bin_dir = self.bin_dir = os.path.join(folder, 'bin')
         os.makedirs(bin_dir)
         for name in ('record-handler', *programs):
             program = os.path.join(bin_dir, name)
@@ -372,13 +394,27 @@ class OpenRecorder:
         except FileNotFoundError:
             return []
 
-    def wait(self, count, settle=1.0, timeout=15):
-        """The records once `count` have arrived (launches finish after the call returns), after
-        a further `settle` seconds for anything unexpected."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and len(self.records()) < count:
-            time.sleep(0.1)
-        time.sleep(settle)
+    def running(self):
+        """Whether a stand-in is still running (its command line names its folder)."""
+        needle = (self.bin_dir + '/').encode()
+        for entry in os.listdir('/proc'):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f'/proc/{entry}/cmdline', 'rb') as f:
+                    if needle in f.read():
+                        return True
+            except OSError:
+                pass
+        return False
+
+    def wait(self, count, timeout=60):
+        """The records once `count` have arrived and no stand-in is still running. The host starts
+        a launch before it answers the call (or handles the click) that asked for it, so once the
+        test has seen those answered, a launch that was made has either recorded itself by then or
+        is still running: what is missing afterwards was never launched."""
+        wait_until(lambda: len(self.records()) >= count and not self.running(), f'{count} launch records',
+                   timeout, detail=lambda: f'records: {self.records()}')
         return self.records()
 
 
@@ -387,6 +423,14 @@ class OpenRecorder:
 def probe_events(stderr):
     """The events the seam probe reported on stderr ("probe: " and the JSON)."""
     return [json.loads(line[len('probe: '):]) for line in stderr.splitlines() if line.startswith('probe: ')]
+
+
+def wait_line(process, timeout=60):
+    """The next line the running process writes to stdout (without its end), or None if none
+    comes within `timeout` seconds."""
+    if not select.select([process.stdout], [], [], timeout)[0]:
+        return None
+    return process.stdout.readline().rstrip('\n')
 
 
 def read_stderr_until(process, done, timeout=60):
@@ -462,7 +506,7 @@ def process_name(pid):
 class E2ETestCase(unittest.TestCase):
     """One Xvfb and one page server per class; a fresh profile per test (self.profile)."""
 
-    timeout = 30
+    timeout = 90
 
     @classmethod
     def setUpClass(cls):
@@ -475,6 +519,7 @@ class E2ETestCase(unittest.TestCase):
         cls.xvfb.stop()
 
     def setUp(self):
+        self.server.requests.clear()  # signals of an earlier test must not count
         self._temp = tempfile.mkdtemp(prefix='ordavin-e2e-')
         self.profile = os.path.join(self._temp, 'profile')
         os.makedirs(self.profile)
@@ -504,6 +549,56 @@ class E2ETestCase(unittest.TestCase):
     @property
     def display(self):
         return self.xvfb.display
+
+    # Pages tell the test what reached them with requests for /signal/<name> to the page server
+    # (a beacon, or a no-cors fetch from another origin), so that a test first sees its input
+    # arrive and only then looks at what came of it.
+    def signal_js(self):
+        """Page script defining signal(name)."""
+        base = json.dumps(self.server.url('/signal/'))
+        return (f"const signal = (what) => fetch({base} + encodeURIComponent(what), "
+                "{ mode: 'no-cors', keepalive: true }).catch(() => {});\n")
+
+    def signals(self):
+        return [urllib.parse.unquote(path[len('/signal/'):]) for _, path in list(self.server.requests)
+                if path.startswith('/signal/')]
+
+    def wait_for(self, found, what, process=None, timeout=60):
+        """found()'s first true value; fails after `timeout` s or once `process` has ended."""
+        def detail():
+            ended = f'; {self.wait_exit(process)!r}' if process is not None and process.poll() is not None else ''
+            return f'signals: {self.signals()}{ended}'
+        return wait_until(found, what, timeout, process, detail=detail)
+
+    def wait_signal(self, name, process=None, count=1, timeout=60):
+        """Waits until the page has signalled `name` `count` times in this test."""
+        self.wait_for(lambda: self.signals().count(name) >= count, f'signal {name!r} x{count}', process, timeout)
+
+    def gate(self, name):
+        """An event the test sets to let a waiting page go on: the page polls /gate/<name> on the
+        page server (status 200 once set, 204 before; see GATE_JS)."""
+        opened = threading.Event()
+        self.server.route('/gate/' + name, lambda request: (
+            200 if opened.is_set() else 204, {'Access-Control-Allow-Origin': '*'}, b''))
+        return opened
+
+    def gate_js(self):
+        """Page script defining `await gate(name)`, which returns once the test opens the gate."""
+        base = json.dumps(self.server.url('/gate/'))
+        return (f"const gate = async (name) => {{ while ((await fetch({base} + name)).status !== 200) "
+                "await new Promise((r) => setTimeout(r, 50)); };\n")
+
+    # The keys page (pages/browser/keys.html) signals "<page>:key:<key>" for each key it gets.
+    def focus_page(self, process, wid, page, at=(700, 500)):
+        """Clicks into the page and proves with a harmless key that keys reach it."""
+        xdotool(self.display, 'mousemove', '--window', wid, *at, 'click', 1)
+        self.press('shift', page, 'shift+Shift', process)
+
+    def press(self, key, page, name, process):
+        """Presses `key` and waits until the page has seen it as `name`."""
+        count = self.signals().count(f'{page}:key:{name}') + 1
+        xdotool(self.display, 'key', key)
+        self.wait_signal(f'{page}:key:{name}', process, count)
 
     def env(self, profile=None):
         env = profile_env(profile or self.profile, self.display)
@@ -546,7 +641,7 @@ class E2ETestCase(unittest.TestCase):
         program = kwargs.pop('program', 'ORDAVIN_HARNESS')
         return self.start([binary(program), *harness_args(url, eval_file, **kwargs)])
 
-    def wait_exit(self, process, timeout=20):
+    def wait_exit(self, process, timeout=60):
         try:
             stdout, stderr = process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:

@@ -5,9 +5,11 @@ Local pages come from pages/bridge through the local origin (--assets); the page
 remote site with the same files.
 """
 import os
+import re
 import unittest
 
-from ordavin_e2e import PAGES, E2ETestCase
+from ordavin_e2e import PAGES, E2ETestCase, binary, harness_args, send_close_request, wait_for_window
+from window_ui import UiProbe
 
 BRIDGE_PAGES = os.path.join(PAGES, 'bridge')
 LOCAL = 'ordavin://localhost'
@@ -23,8 +25,6 @@ def refusal(name):
 
 
 class BridgeCase(E2ETestCase):
-    timeout = 60
-
     def run_page(self, url, name, test_commands=False):
         run = self.harness(url, eval_js=script(name), assets=BRIDGE_PAGES, test_commands=test_commands)
         return run.returncode, (run.value if run.stdout.strip() else None), run.stderr
@@ -73,6 +73,11 @@ class LocalPage(BridgeCase):
         self.assertEqual(out['echo'], {'nested': [1, 'two', None]})
         self.assertEqual(out['bytes'], {'isBuffer': True, 'length': 300, 'at257': 1})
         self.assertEqual(out['missing'], 'invalid args `value` for command `echo`: command echo missing required key value')
+
+    def test_callback_ids_still_in_use_are_never_given_again(self):
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'callback_ids.js', test_commands=True)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, {'values': [{'ok': 'a'}, {'ok': 'b'}, {'ok': 'c'}], 'repeats': 8})
 
     def test_members_cannot_be_overwritten(self):
         status, out, err = self.run_page(f'{LOCAL}/index.html', 'protections.js')
@@ -150,6 +155,55 @@ class RemotePage(BridgeCase):
         self.assertEqual(out['double']['rejections'], ['Command plugin:window|internal_toggle_maximize not allowed by ACL'])
         self.assertEqual(out['single']['rejections'], ['Command plugin:window|start_dragging not allowed by ACL'])
         self.assertTrue(out['double']['prevented'])
+
+
+# What a crash or a sanitizer leaves on stderr.
+CRASH = re.compile(r'Sanitizer|runtime error:|Segmentation fault|pure virtual|terminate called|Aborted|'
+                   r'core dumped|double free|corrupted')
+
+
+class PendingCalls(BridgeCase):
+    """Late answers to calls whose web view or process is gone do nothing: no crash, no sanitizer
+    report, a clean exit. The ui probe reports the page's title and the host's log, where the
+    `sleep` test command records each answer it gives."""
+    COUNT, MS = 8, 3000
+
+    def start_pending(self, page):
+        """The host on pages/bridge/<page>, once the page's slow calls are with it."""
+        url = f'{LOCAL}/{page}?count={self.COUNT}&ms={self.MS}'
+        probe = self.start([binary('ORDAVIN_UI_PROBE'), *harness_args(url, assets=BRIDGE_PAGES, test_commands=True)])
+        ui = UiProbe(probe, self.display)
+        ui.wait_page_title('pending')
+        return probe, ui
+
+    def answered(self, ui):
+        return len([r for r in list(ui.logs) if r['message'].startswith('sleep: answered')])
+
+    def assertClean(self, ui, status):
+        self.assertEqual(status, 0, ''.join(ui.other))
+        self.assertEqual([line for line in ui.other if CRASH.search(line)], [])
+
+    def test_answers_to_a_web_view_that_closed_itself_are_dropped(self):
+        for page in ('pending.html', 'pending_fallback.html'):  # the command endpoint, the message port
+            with self.subTest(page=page):
+                probe, ui = self.start_pending(page)
+                wid = wait_for_window(self.display, probe.pid)[0]
+                ui.click_page(100, 100)  # the page closes itself
+                ui.wait(lambda snapshot: not snapshot['pages'], 'no web view')
+                self.assertLess(self.answered(ui), self.COUNT, 'the calls were answered before the web view went')
+                self.wait_for(lambda: self.answered(ui) == self.COUNT, 'every call answered', probe, timeout=120)
+                self.assertIsNone(probe.poll(), 'the process ended with the web view')
+                send_close_request(self.display, wid)
+                self.assertClean(ui, ui.wait_exit(60))
+
+    def test_the_process_ends_cleanly_with_calls_in_flight(self):
+        for page in ('pending.html', 'pending_fallback.html'):
+            with self.subTest(page=page):
+                probe, ui = self.start_pending(page)
+                wid = wait_for_window(self.display, probe.pid)[0]
+                send_close_request(self.display, wid)
+                self.assertClean(ui, ui.wait_exit(60))
+                self.assertLess(self.answered(ui), self.COUNT)
 
 
 if __name__ == '__main__':

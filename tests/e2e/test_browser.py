@@ -9,11 +9,10 @@ import os
 import select
 import socket
 import threading
-import time
 import unittest
-import urllib.parse
 
-from ordavin_e2e import E2ETestCase, binary, send_close_request, wait_for_window, windows_of, xdotool
+from ordavin_e2e import (E2ETestCase, binary, probe_events, read_stderr_until, send_close_request, wait_for_window,
+                         windows_of, xdotool)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEYS_PAGE = os.path.join(HERE, 'pages', 'browser', 'keys.html')
@@ -21,47 +20,11 @@ EVENTS_PAGES = os.path.join(HERE, 'pages', 'events')
 
 
 class BrowserCase(E2ETestCase):
-    timeout = 60
-
-    def setUp(self):
-        super().setUp()
-        self.server.requests.clear()  # signals of an earlier test must not count
-
-    def signals(self):
-        return [urllib.parse.unquote(path[len('/signal/'):]) for _, path in list(self.server.requests)
-                if path.startswith('/signal/')]
-
-    def wait_for(self, test, what, process, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if test():
-                return
-            if process.poll() is not None:
-                raise AssertionError(f'the host ended before {what}: {self.wait_exit(process)!r}')
-            time.sleep(0.05)
-        raise AssertionError(f'{what} did not happen within {timeout} s; signals: {self.signals()}')
-
-    def wait_signal(self, name, process, count=1, timeout=20):
-        self.wait_for(lambda: self.signals().count(name) >= count, f'signal {name!r} x{count}', process, timeout)
-
     def start_on(self, path, program='ORDAVIN_HARNESS', env=None):
-        """Starts the host on a page of the page server and waits until the page has loaded."""
+        """Starts the host on a page of the page server; returns it and its window."""
         process = self.start([binary(program), '--url', self.server.url(path)], env=env)
         wid = wait_for_window(self.display, process.pid)[0]
         return process, wid
-
-    def focus_page(self, process, wid, page):
-        """Clicks into the page and proves with a harmless key that keys reach it."""
-        xdotool(self.display, 'mousemove', '--window', wid, 700, 500, 'click', 1)
-        count = self.signals().count(f'{page}:key:shift+Shift') + 1
-        xdotool(self.display, 'key', 'shift')
-        self.wait_signal(f'{page}:key:shift+Shift', process, count)
-
-    def press(self, key, page, name, process):
-        """Presses `key` and waits until the page has seen it as `name`."""
-        count = self.signals().count(f'{page}:key:{name}') + 1
-        xdotool(self.display, 'key', key)
-        self.wait_signal(f'{page}:key:{name}', process, count)
 
 
 class ShortcutKeys(BrowserCase):
@@ -102,11 +65,12 @@ class ShortcutKeys(BrowserCase):
         self.wait_signal('b:show', host, 2)
 
     def test_escape_stops_a_load_in_progress(self):
-        release, given_up = threading.Event(), threading.Event()
+        release, held, given_up = threading.Event(), threading.Event(), threading.Event()
         self.addCleanup(release.set)
 
         def held_image(request):
             # Answers once the test lets go, unless the browser gives up on the request first.
+            held.set()
             connection = request.connection
             while not release.is_set():
                 if select.select([connection], [], [], 0.1)[0]:
@@ -122,7 +86,7 @@ class ShortcutKeys(BrowserCase):
         host, wid = self.start_on('/browser/keys.html?page=s&hold')
         self.wait_signal('s:ready', host)
         self.focus_page(host, wid, 's')
-        time.sleep(1.0)
+        self.wait_for(held.is_set, 'the image request held', host)
         self.assertFalse(given_up.is_set(), 'the image request ended before Escape')
         self.press('Escape', 's', 'Escape', host)
         self.wait_for(given_up.is_set, 'the held image request given up', host, timeout=15)
@@ -149,9 +113,15 @@ class ShortcutKeys(BrowserCase):
                 ('alt+Left', 'alt+ArrowLeft'), ('ctrl+p', 'ctrl+p'), ('ctrl+f', 'ctrl+f'), ('x', 'x'))
         for key, name in keys:
             self.press(key, 'b', name, host)  # 'x' too: no find bar took the typing
-        time.sleep(1.5)  # time for anything the keys would have started
+        # A harmless key after them all. The web view hands the page one key at a time and the
+        # host acts on a key the page left alone before the next goes out, so by the time this one
+        # arrives whatever the keys above would have started has started: a reload has asked the
+        # page server for the page before this key's signal.
+        self.press('shift', 'b', 'shift+Shift', host)
         signals = self.signals()
         self.assertEqual((signals.count('b:load'), signals.count('a:show')), (1, 1), signals)
+        page_loads = [path for method, path in self.server.requests if path.startswith('/browser/keys.html?page=b')]
+        self.assertEqual(len(page_loads), 1, page_loads)
         self.assertEqual(windows_of(self.display, str(host.pid)), [wid])  # no print dialog
 
 
@@ -207,19 +177,28 @@ class Spelling(BrowserCase):
         xdotool(self.display, 'mousemove', '--window', wid, 400, 120, 'click', 1)
         xdotool(self.display, 'type', '--delay', '30', 'wrold is here ')
         self.wait_signal('input:wrold is here ', probe)
-        time.sleep(1.0)  # the spelling check runs once a word is done
-        xdotool(self.display, 'mousemove', '--window', wid, 60, 45, 'click', 3)  # on "wrold"
-        time.sleep(1.0)
+        # The spelling check runs once a word is done, on its own time: the menu is opened on
+        # "wrold" until it offers guesses, and the keys go to it only once it is on the screen.
+        stderr = ''
+        for _ in range(20):
+            xdotool(self.display, 'mousemove', '--window', wid, 60, 45, 'click', 3)
+            text = read_stderr_until(probe, lambda events: any(e['type'] == 'context-menu' for e in events))
+            stderr += text
+            menus = [e['actions'] for e in probe_events(text) if e['type'] == 'context-menu']
+            self.assertTrue(menus, f'no context menu; stderr:\n{stderr}')
+            wait_for_window(self.display, probe.pid, count=2)  # the menu
+            if menus[-1][0] == 'spelling-guess':
+                break
+            xdotool(self.display, 'key', 'Escape')
+            self.wait_for(lambda: len(windows_of(self.display, probe.pid)) == 1, 'the menu closed', probe)
         xdotool(self.display, 'key', 'Down', 'Return')  # the first suggestion
         self.wait_signal('input:world is here ', probe)
 
         send_close_request(self.display, wid)
         run = self.wait_exit(probe)
-        menus = [json.loads(line[len('probe: '):])['actions'] for line in run.stderr.splitlines()
-                 if line.startswith('probe: ') and '"context-menu"' in line]
-        self.assertEqual(len(menus), 1, run)
-        self.assertEqual(menus[0][0], 'spelling-guess')
-        self.assertIn('ignore-spelling', menus[0])
+        menus = [e['actions'] for e in probe_events(stderr + run.stderr) if e['type'] == 'context-menu']
+        self.assertEqual(menus[-1][0], 'spelling-guess', run)
+        self.assertIn('ignore-spelling', menus[-1])
 
 
 class ColourScheme(E2ETestCase):

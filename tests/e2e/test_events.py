@@ -1,12 +1,11 @@
 """Host-page events and channels in the real web view, through the harness: listener ids and the
 page registry, delivery filters, the close request, built-in window and drag events, response
 channels over the fallback transport and page channels."""
-import json
 import os
-import time
 import unittest
 
-from ordavin_e2e import DRAG_INTO_THE_MIDDLE, E2ETestCase, mouse_drag, send_close_request, wait_for_window, xdotool
+from ordavin_e2e import (DRAG_INTO_THE_MIDDLE, E2ETestCase, mouse_drag, send_close_request, wait_for_window, wait_line,
+                         xdotool)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(HERE, 'pages', 'events')
@@ -16,7 +15,7 @@ LOCAL = 'ordavin://localhost'
 PRELUDE = '''
 const B = window.__ORDAVIN_BRIDGE__;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const until = async (test, ms = 15000) => {
+const until = async (test, ms = 60000) => {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) if (test()) return true;
   return false;
 };
@@ -26,44 +25,15 @@ const listen = (event, target, handler) =>
 
 
 class Events(E2ETestCase):
-    timeout = 40
-
-    def setUp(self):
-        super().setUp()
-        self.server.requests.clear()  # signals of an earlier test must not count
+    timeout = 90
 
     def run_local(self, body, page='index.html', **kwargs):
         run = self.harness(f'{LOCAL}/{page}', eval_js=PRELUDE + body, assets=PAGES, **kwargs)
         self.assertRan(run)
         return run.value
 
-    def signal_js(self, name):
-        """A page statement telling the test that it reached a point (the page server logs it)."""
-        return f"fetch({json.dumps(self.server.url('/' + name))}, {{ mode: 'no-cors' }}).catch(() => {{}});"
-
-    def wait_signal(self, name, process, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if any(path == '/' + name for _, path in self.server.requests):
-                return
-            if process.poll() is not None:
-                raise AssertionError(f'harness ended before {name}: {self.wait_exit(process)!r}')
-            time.sleep(0.05)
-        raise AssertionError(f'page never signalled {name}')
-
-    def wait_for_named_window(self, name, process, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if xdotool(self.display, 'search', '--onlyvisible', '--name', f'^{name}$', check=False).split():
-                time.sleep(0.3)  # mapped; let it settle before the pointer goes there
-                return
-            if process.poll() is not None:
-                raise AssertionError(f'{name} ended: {process.communicate()!r}')
-            time.sleep(0.1)
-        raise AssertionError(f'no window named {name}')
-
     def start_local(self, body, **kwargs):
-        return self.start_harness(f'{LOCAL}/index.html', eval_js=PRELUDE + body, assets=PAGES,
+        return self.start_harness(f'{LOCAL}/index.html', eval_js=PRELUDE + self.signal_js() + body, assets=PAGES,
                                   timeout=self.timeout, **kwargs)
 
     def test_listeners_ids_registry_and_one_event_object(self):
@@ -161,48 +131,50 @@ return got;
         process = self.start_local(r'''
 const events = [];
 await listen('ordavin://close-requested', { kind: 'Window', label: 'main' }, (e) => events.push(e.payload));
-''' + self.signal_js('ready') + r'''
+signal('ready');
 await until(() => events.length > 0);
-''' + self.signal_js('closing') + r'''
-await sleep(1500);
+signal('closing');
+await until(() => events.length > 1);
 return { events, visible: document.visibilityState };
 ''')
         wid = wait_for_window(self.display, process.pid)[0]
         self.wait_signal('ready', process)
         send_close_request(self.display, wid)
         self.wait_signal('closing', process)
-        # The event reached the page and the window is still there.
-        self.assertIn(wid, wait_for_window(self.display, process.pid))
-        run = self.wait_exit(process, 30)
+        # A second request takes the same way: once the page has it, the host is done with the first,
+        # and the window is still there.
+        send_close_request(self.display, wid)
+        run = self.wait_exit(process, 60)
         self.assertRan(run)
-        self.assertEqual(run.value, {'events': [None], 'visible': 'visible'})
+        self.assertEqual(run.value, {'events': [None, None], 'visible': 'visible'})
 
     def test_without_a_window_listener_the_close_ends_the_process_with_0(self):
         # A listener with target Any is told about the close but does not hold it.
         process = self.start_local(r'''
 await listen('ordavin://close-requested', { kind: 'Any' }, () => {});
-''' + self.signal_js('ready') + r'''
+signal('ready');
 await sleep(60000);
 ''')
         wid = wait_for_window(self.display, process.pid)[0]
         self.wait_signal('ready', process)
         send_close_request(self.display, wid)
-        run = self.wait_exit(process, 20)
+        run = self.wait_exit(process, 60)
         self.assertEqual(run.returncode, 0, run)
 
     def test_resize_reaches_a_listener_in_physical_pixels(self):
         process = self.start_local(r'''
 const sizes = [];
 await listen('ordavin://window-resized', { kind: 'Window', label: 'main' }, (e) => sizes.push(e.payload));
-''' + self.signal_js('ready') + r'''
+signal('ready');
 await until(() => sizes.some((s) => s.width === 900));
-await sleep(300);
+// The page's viewport follows on its own time.
+await until(() => innerWidth * devicePixelRatio === 900 && innerHeight * devicePixelRatio === 700);
 return { last: sizes[sizes.length - 1], inner: [innerWidth * devicePixelRatio, innerHeight * devicePixelRatio] };
 ''')
         wid = wait_for_window(self.display, process.pid)[0]
         self.wait_signal('ready', process)
         xdotool(self.display, 'windowsize', wid, 900, 700)
-        run = self.wait_exit(process, 30)
+        run = self.wait_exit(process, 60)
         self.assertRan(run)
         self.assertEqual(run.value.get('last'), {'width': 900, 'height': 700}, run)
         self.assertEqual(run.value['inner'], [900, 700])
@@ -214,15 +186,15 @@ const got = [];
 for (const name of ['drag-enter', 'drag-over', 'drag-drop', 'drag-leave']) {
   await listen('ordavin://' + name, { kind: 'Webview', label: 'main' }, (e) => got.push({ name, payload: e.payload }));
 }
-''' + self.signal_js('ready') + r'''
-await until(() => got.some((g) => g.name === 'drag-drop'), 30000);
+signal('ready');
+await until(() => got.some((g) => g.name === 'drag-drop'));
 await sleep(300);
 return { got, page: window.domDrags };
 ''')
         wait_for_window(self.display, process.pid)
         self.wait_signal('ready', process)
         source = self.start(['/usr/bin/python3', os.path.join(HERE, 'drag_source.py'), dropped])
-        self.wait_for_named_window('drag source', source)
+        self.assertEqual(wait_line(source, 60), 'mapped', 'the drag source never showed its window')
         mouse_drag(self.display, DRAG_INTO_THE_MIDDLE)
         run = self.wait_exit(process, 60)
         self.assertRan(run)

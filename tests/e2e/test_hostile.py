@@ -54,7 +54,7 @@ def invoke_key_of(pid, timeout=20):
 
 
 class HostileCase(E2ETestCase):
-    timeout = 90
+    timeout = 180
     maxDiff = None
 
     def setUp(self):
@@ -254,8 +254,8 @@ class Bodies(HostileCase):
 class Burst(HostileCase):
     def test_ten_thousand_concurrent_calls_all_settle_with_their_own_values(self):
         out, err = self.eval_page(self.local_url(), 'burst.js')
+        self.assertEqual(out['settled'], 10000, out)
         print(f"10000 calls settled in {out['seconds']:.1f} s; one more took {out['thenOne']:.0f} ms", flush=True)
-        self.assertEqual(out['settled'], 10000)
         self.assertEqual(out['wrong'], [])
         self.assertEqual(out['version'], '1.0.0')  # and the host still answers
 
@@ -475,7 +475,7 @@ class Documents(RecordedOpens):
                                  open='https://control.example/leaves')
         process = self.start_harness(self.remote_url('leaves.html', next=landing), assets=HOSTILE_PAGES,
                                      test_commands=True)
-        records = self.recorder.wait(1, settle=1.5, timeout=60)
+        records = self.recorder.wait(1)
         process.kill()
         self.wait_exit(process)
         self.assertEqual(records, [['record-handler', 'https://control.example/leaves']])

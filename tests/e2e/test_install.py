@@ -8,10 +8,9 @@ import shutil
 import struct
 import subprocess
 import tempfile
-import time
 import unittest
 
-from ordavin_e2e import E2ETestCase, binary, send_close_request, wait_for_window, xdotool, xprop
+from ordavin_e2e import E2ETestCase, binary, send_close_request, wait_for_window, wait_until, xdotool, xprop
 
 IDENTIFIER = 'com.kestrovan.ordavinchat'
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
@@ -35,16 +34,6 @@ def running(pid):
             return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
     except OSError:
         return False
-
-
-def wait_until(found, what, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = found()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError(f'waited {timeout} s for {what}')
 
 
 def png_size(path):

@@ -3,72 +3,90 @@ close request, the local origin, and the persistent profile."""
 import json
 import os
 import re
-import time
 import unittest
 
-from ordavin_e2e import (PAGES, E2ETestCase, binary, probe_events, read_stderr_until, send_close_request,
-                         wait_for_window, window_name, windows_of, xdotool)
-
-SLEEP = 'const sleep = (ms) => new Promise((r) => setTimeout(r, ms));\n'
+from ordavin_e2e import (PAGES, E2ETestCase, binary, harness_args, probe_events, read_stderr_until,
+                         send_close_request, wait_for_window, window_name, windows_of, xdotool)
+from window_ui import UiProbe
 
 
 class NewWindows(E2ETestCase):
     def test_window_open_new_window_targets_and_modified_clicks_open_nothing(self):
-        harness = self.start_harness(self.server.url('/links.html'), eval_js=SLEEP + '''
+        done = self.gate('new-windows')
+        harness = self.start_harness(self.server.url('/links.html'), eval_js=self.gate_js() + '''
             const opened = window.open('/target.html');
             const named = window.open('/target.html', 'other', 'width=300,height=300');
             document.getElementById('blank').click();
-            await sleep(4000);  // the test clicks with the mouse meanwhile
+            await gate('new-windows');  // the test clicks with the mouse meanwhile
             return { opened: opened === null, named: named === null, href: location.pathname };
-        ''')
+        ''', timeout=self.timeout)
         wid = wait_for_window(self.display, harness.pid)[0]
-        time.sleep(1.0)
-        # Middle click and Ctrl click on a link, a plain click on the new-window link.
-        xdotool(self.display, 'mousemove', '--window', wid, 50, 150, 'click', 2)
-        xdotool(self.display, 'mousemove', '--window', wid, 50, 150, 'keydown', 'ctrl', 'click', 1, 'keyup', 'ctrl')
-        xdotool(self.display, 'mousemove', '--window', wid, 50, 50, 'click', 1)
-        time.sleep(1.5)
+        self.wait_signal('links:load', harness)
+        # Middle click and Ctrl click on a link, a plain click on the new-window link; each seen
+        # by the page first.
+        clicks = ((('click', 2), 50, 150, 'mousedown:1:plain'),
+                  (('keydown', 'ctrl', 'click', 1, 'keyup', 'ctrl'), 50, 150, 'mousedown:ctrl+0:plain'),
+                  (('click', 1), 50, 50, 'mousedown:0:blank'))
+        for action, x, y, seen in clicks:
+            xdotool(self.display, 'mousemove', '--window', wid, x, y, *action)
+            self.wait_signal('links:' + seen, harness)
+        # A later click whose navigation (into the page's frame) goes the same way as theirs: once
+        # it has loaded there, whatever the clicks above would have opened has been opened.
+        xdotool(self.display, 'mousemove', '--window', wid, 50, 250, 'click', 1)
+        self.wait_signal('links:mousedown:0:framed', harness)
+        self.wait_for(lambda: ('GET', '/blank.html?framed') in self.server.requests, 'the frame navigated', harness)
         self.assertEqual(windows_of(self.display, harness.pid), [wid])
-        run = self.wait_exit(harness, 30)
+        done.set()
+        run = self.wait_exit(harness, 60)
         self.assertRan(run)
         self.assertEqual(run.value, {'opened': True, 'named': True, 'href': '/links.html'})
 
 
 class KeysAndGestures(E2ETestCase):
     def test_zoom_keys_wheel_and_devtools_keys_do_nothing(self):
-        harness = self.start_harness(self.server.url('/blank.html'), eval_js=SLEEP + '''
+        done = self.gate('keys')
+        harness = self.start_harness(self.server.url('/browser/keys.html?page=k'), eval_js=self.gate_js() + '''
             const measure = () => [window.innerWidth, window.devicePixelRatio, window.visualViewport.scale];
             const before = measure();
-            await sleep(5000);  // the test presses keys and turns the wheel meanwhile
+            await gate('keys');  // the test presses keys and turns the wheel meanwhile
             return { before, after: measure(), focused: document.hasFocus() };
-        ''')
+        ''', timeout=self.timeout)
         wid = wait_for_window(self.display, harness.pid)[0]
-        time.sleep(1.0)
-        xdotool(self.display, 'mousemove', '--window', wid, 600, 400, 'click', 1)
-        for keys in ('ctrl+plus', 'ctrl+equal', 'ctrl+KP_Add', 'F12', 'ctrl+shift+i', 'ctrl+shift+c'):
-            xdotool(self.display, 'key', '--window', wid, keys)
+        self.wait_signal('k:load', harness)
+        self.focus_page(harness, wid, 'k', at=(600, 400))
+        self.wait_signal('k:button:0', harness)
+        keys = (('ctrl+plus', 'ctrl+shift++'), ('ctrl+equal', 'ctrl+='), ('ctrl+KP_Add', 'ctrl++'), ('F12', 'F12'),
+                ('ctrl+shift+i', 'ctrl+shift+I'), ('ctrl+shift+c', 'ctrl+shift+C'))
+        for key, name in keys:
+            self.press(key, 'k', name, harness)
         xdotool(self.display, 'keydown', 'ctrl', 'click', 4, 'click', 4, 'click', 4, 'keyup', 'ctrl')
-        time.sleep(1.0)
+        self.wait_signal('k:wheel:ctrl+up', harness)
+        # A harmless key after them all: the host has handled every one of the above by the time
+        # the page gets it (the web view hands the page one key at a time, in order).
+        self.press('shift', 'k', 'shift+Shift', harness)
         self.assertEqual(windows_of(self.display, harness.pid), [wid])  # no inspector window
-        run = self.wait_exit(harness, 30)
+        done.set()
+        run = self.wait_exit(harness, 60)
         self.assertRan(run)
         self.assertEqual(run.value['after'], run.value['before'])
         self.assertEqual(run.value['before'][1:], [1, 1])
+        self.assertTrue(run.value['focused'])
 
 
 class ContextMenu(E2ETestCase):
     def test_the_browsers_menu_without_inspect_or_new_window_entries(self):
         probe = self.start([binary('ORDAVIN_SEAM_PROBE'), '--url', self.server.url('/links.html')])
         wid = wait_for_window(self.display, probe.pid)[0]
-        time.sleep(1.5)
+        self.wait_signal('links:load', probe)
         xdotool(self.display, 'mousemove', '--window', wid, 50, 50, 'click', 3)  # on a link
-        time.sleep(0.5)
+        self.wait_signal('links:mousedown:2:blank', probe)
+        early = read_stderr_until(probe, lambda events: any(e['type'] == 'context-menu' for e in events))
+        wait_for_window(self.display, probe.pid, count=2)  # the menu is on the screen
         xdotool(self.display, 'key', 'Escape')
-        time.sleep(0.3)
+        self.wait_for(lambda: windows_of(self.display, probe.pid) == [wid], 'the menu closed', probe)
         send_close_request(self.display, wid)
         run = self.wait_exit(probe)
-        menus = [json.loads(line[len('probe: '):]) for line in run.stderr.splitlines()
-                 if line.startswith('probe: ') and '"context-menu"' in line]
+        menus = [e for e in probe_events(early + run.stderr) if e['type'] == 'context-menu']
         self.assertTrue(menus, run)
         actions = menus[0]['actions']
         self.assertIn('open-link', actions)  # the browser's own menu is there
@@ -102,28 +120,28 @@ class Language(E2ETestCase):
 
 class Caption(E2ETestCase):
     def test_a_page_title_change_leaves_the_caption(self):
-        harness = self.start_harness(self.server.url('/blank.html'), eval_js=SLEEP + '''
-            document.title = 'Changed by the page';
-            await sleep(2500);
-            return document.title;
-        ''')
-        wid = wait_for_window(self.display, harness.pid)[0]
-        time.sleep(1.5)
+        probe = self.start([binary('ORDAVIN_UI_PROBE'), *harness_args(self.server.url('/retitles.html'))])
+        ui = UiProbe(probe, self.display)
+        ui.wait_page_title('Changed by the page')  # the host has seen the change
+        wid = wait_for_window(self.display, probe.pid)[0]
         self.assertEqual(window_name(self.display, wid), 'Ordavin')
-        run = self.wait_exit(harness, 30)
-        self.assertRan(run)
-        self.assertEqual(run.value, 'Changed by the page')
+        send_close_request(self.display, wid)
+        self.assertEqual(ui.wait_exit(), 0)
 
 
 class PageClose(E2ETestCase):
     def test_window_close_empties_the_window_and_the_process_keeps_running(self):
-        harness = self.start_harness(self.server.url('/closes.html'))
-        wid = wait_for_window(self.display, harness.pid)[0]
-        time.sleep(2.0)  # the page closes itself 200 ms after loading
-        self.assertIsNone(harness.poll(), 'the process ended with the web view')
-        self.assertEqual(windows_of(self.display, harness.pid), [wid])
+        close = self.gate('close')
+        probe = self.start([binary('ORDAVIN_UI_PROBE'), *harness_args(self.server.url('/closes.html?gate=close'))])
+        ui = UiProbe(probe, self.display)
+        ui.wait_page_title('closes')
+        wid = wait_for_window(self.display, probe.pid)[0]
+        close.set()  # the page closes itself now
+        ui.wait(lambda snapshot: not snapshot['pages'], 'no web view')
+        self.assertIsNone(probe.poll(), 'the process ended with the web view')
+        self.assertEqual(windows_of(self.display, probe.pid), [wid])
         send_close_request(self.display, wid)
-        self.assertRan(self.wait_exit(harness), 0)
+        self.assertEqual(ui.wait_exit(), 0)
 
     def test_the_web_view_is_gone_after_the_close_request(self):
         # The probe reports what its hooks see on stderr.
@@ -143,7 +161,7 @@ class PageClose(E2ETestCase):
 
 
 class LocalOrigin(E2ETestCase):
-    FETCH = SLEEP + '''
+    FETCH = '''
         const answers = {};
         for (const path of PATHS) {
             try {

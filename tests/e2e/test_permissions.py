@@ -77,7 +77,9 @@ class Permissions(E2ETestCase):
         ui.wait_label(f'{self.page_origin} wants to show notifications')
         ui.click('Allow')
         ui.wait(lambda s: 'notifications=granted' in s['pages'][0]['title'], 'notifications allowed')
-        self.assertEqual(wait_json_lines(self.notifications, 'a notification on the desktop'), [{'app': 'Ordavin', 'summary': 'From the page', 'body': 'hello'}])
+        shown = wait_json_lines(self.notifications, 'a notification on the desktop',
+                                detail=lambda: f'log: {ui.logs[-10:]}; other stderr: {"".join(ui.other[-20:])}')
+        self.assertEqual(shown, [{'app': 'Ordavin', 'summary': 'From the page', 'body': 'hello'}])
 
         # Closing the prompt refuses this once and remembers nothing: the next call asks again.
         ui.click_page(100, 90)

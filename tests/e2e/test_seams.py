@@ -3,15 +3,14 @@ small echoing hooks): initialisation scripts in every frame, the command endpoin
 messages stamped with their document's origin and answered into that document, new documents,
 file drops, and window events."""
 import json
-import time
 import unittest
 
 from ordavin_e2e import (DRAG_INTO_THE_MIDDLE, E2ETestCase, PageServer, binary, harness_args, mouse_drag,
-                         probe_events, read_stderr_until, send_close_request, wait_for_window)
+                         probe_events, read_stderr_until, send_close_request, wait_for_window, windows_named)
 
 WAIT = '''
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, ms = 10000) {
+async function until(test, ms = 60000) {
     for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) {
         const value = test();
         if (value) return value;
@@ -103,8 +102,10 @@ class Seams(E2ETestCase):
     def test_document_replacement_and_window_events_reach_the_hooks(self):
         probe = self.start_harness(self.server.url('/navigates.html'), program='ORDAVIN_SEAM_PROBE')
         wid = wait_for_window(self.display, probe.pid)[0]
-        # The page navigates once on its own; close when both documents have been reported.
-        early = read_stderr_until(probe, lambda events: sum(e['type'] == 'document' for e in events) >= 2)
+        # The page navigates once on its own; close when both documents and the window's first
+        # size have been reported.
+        early = read_stderr_until(probe, lambda events: sum(e['type'] == 'document' for e in events) >= 2 and any(
+            e.get('kind') == 'resized' for e in events))
         send_close_request(self.display, wid)
         run = self.wait_exit(probe)
         self.assertRan(run)
@@ -128,10 +129,11 @@ class Seams(E2ETestCase):
         dropped = self.write('dropped file.txt', 'dropped')
         env = self.env()
         env['ORDAVIN_PROBE_DRAG_FILE'] = dropped
-        eval_file = self.write('eval.js', WAIT + '''
+        eval_file = self.write('eval.js', WAIT + self.signal_js() + '''
+            signal('ready');
             const record = async () => (await fetch('ipc://localhost/record', { method: 'POST' })).json();
             let events = [];
-            for (const end = Date.now() + 20000; Date.now() < end; await sleep(100)) {
+            for (const end = Date.now() + 60000; Date.now() < end; await sleep(100)) {
                 events = (await record()).filter((e) => e.type === 'drag');
                 if (events.some((e) => e.kind === 'drop')) break;
             }
@@ -139,11 +141,11 @@ class Seams(E2ETestCase):
             return { events, page: window.dragSeen, href: location.href };
         ''')
         probe = self.start([binary('ORDAVIN_SEAM_PROBE'),
-                            *harness_args(self.server.url('/seams.html'), eval_file, timeout=40)], env=env)
-        wait_for_window(self.display, probe.pid)
-        time.sleep(1.5)
+                            *harness_args(self.server.url('/seams.html'), eval_file, timeout=90)], env=env)
+        self.wait_signal('ready', probe)  # the page has loaded and watches for the drop
+        self.wait_for(lambda: windows_named(self.display, 'drag source'), 'the drag source window', probe)
         mouse_drag(self.display, DRAG_INTO_THE_MIDDLE)
-        run = self.wait_exit(probe, 60)
+        run = self.wait_exit(probe, 120)
         self.assertRan(run)
         value = run.value
         kinds = [e['kind'] for e in value['events']]

@@ -30,15 +30,16 @@ class ExternalOpen(E2ETestCase):
         self.recorder = OpenRecorder(self._temp, self.run_env, schemes=('https', 'mailto'),
                                      programs=('firefox', 'google-chrome'))
 
-    def run_clicks(self, url):
-        argv = [binary('ORDAVIN_HARNESS'),
-                *harness_args(url, os.path.join(PAGES, 'clicks.js'), assets=PAGES, timeout=self.timeout)]
+    def run_clicks(self, url, rejections):
+        """Runs clicks.js on `url`; it waits for `rejections` unhandled rejections."""
+        argv = [binary('ORDAVIN_HARNESS'), *harness_args(f'{url}?rejections={rejections}', os.path.join(PAGES, 'clicks.js'),
+                                                         assets=PAGES, timeout=self.timeout)]
         run = self.run_binary(argv, env=self.run_env)
         self.assertRan(run)
         return run.value
 
     def test_local_page_hands_links_and_calls_to_the_system(self):
-        out = self.run_clicks(f'{LOCAL}/links.html')
+        out = self.run_clicks(f'{LOCAL}/links.html', 1)
 
         # Intercepted: target exactly "_blank" and a web, mail or telephone address; a click on
         # an element inside the link counts as a click on the link.
@@ -85,7 +86,7 @@ class ExternalOpen(E2ETestCase):
         self.assertEqual(sorted(self.recorder.wait(len(expected))), sorted(expected))
 
     def test_remote_page_opens_nothing(self):
-        out = self.run_clicks(self.server.url('/links.html'))
+        out = self.run_clicks(self.server.url('/links.html'), 4)
 
         # The script still suppresses the new window; the host refuses the call.
         for link in ('blank', 'nested', 'mail', 'plus'):
@@ -96,4 +97,4 @@ class ExternalOpen(E2ETestCase):
             if name in ('execute', 'spawn', 'stdinWrite', 'kill'):
                 continue
             self.assertEqual(result, {'error': REFUSAL}, name)
-        self.assertEqual(self.recorder.wait(0, settle=2.0), [])
+        self.assertEqual(self.recorder.wait(0), [])

@@ -3,7 +3,7 @@
 // tests of the window's own bars (downloads, permission prompts, the crash bar) and the page
 // titles the web views show, and of the host's log records.
 //
-// On stderr, one line each time something changes (checked every 100 ms):
+// On stderr, one line each time something changes (checked every 100 ms, after the layout):
 //   ui: {"labels": [texts], "buttons": [{"label", "x", "y"}], "progress": [fractions],
 //        "pages": [{"title", "uri", "back", "x", "y"}]}
 // where x and y are the button's centre on the screen, for xdotool to click, and "back" counts
@@ -110,18 +110,43 @@ void collect(GtkWidget* widget, json& snapshot) {
   }
 }
 
-gboolean report_ui(gpointer last) {
+void report_ui(std::string& last) {
   json snapshot = {{"labels", json::array()}, {"buttons", json::array()}, {"progress", json::array()},
                    {"pages", json::array()}};
   GList* toplevels = gtk_window_list_toplevels();
   for (GList* item = toplevels; item != nullptr; item = item->next) collect(GTK_WIDGET(item->data), snapshot);
   g_list_free(toplevels);
-  auto* previous = static_cast<std::string*>(last);
   const std::string text = snapshot.dump();
-  if (text != *previous) {
-    *previous = text;
+  if (text != last) {
+    last = text;
     print("ui", snapshot);
   }
+}
+
+// A widget hidden or shown moves the others only at the next frame's layout: a snapshot taken in
+// between would name a bar as gone while the page still sits below it, and a click sent there would
+// miss. So every tick asks the windows' frame clocks for a frame and reports after its paint, when
+// the layout is done; a window without a frame clock (not mapped) is reported at once.
+gboolean on_tick(gpointer data) {
+  auto* last = static_cast<std::string*>(data);
+  bool asked = false;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    GdkFrameClock* clock = gtk_widget_get_mapped(GTK_WIDGET(item->data))
+                               ? gtk_widget_get_frame_clock(GTK_WIDGET(item->data))
+                               : nullptr;
+    if (clock == nullptr) continue;
+    if (g_object_get_data(G_OBJECT(clock), "ordavin-ui-probe") == nullptr) {
+      g_object_set_data(G_OBJECT(clock), "ordavin-ui-probe", last);
+      g_signal_connect(clock, "after-paint",
+                       G_CALLBACK(+[](GdkFrameClock*, gpointer text) { report_ui(*static_cast<std::string*>(text)); }),
+                       last);
+    }
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+    asked = true;
+  }
+  g_list_free(toplevels);
+  if (!asked) report_ui(*last);
   return G_SOURCE_CONTINUE;
 }
 
@@ -140,7 +165,7 @@ int main(int argc, char** argv) {
         webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
       }
     }
-    g_timeout_add(100, report_ui, new std::string());
+    g_timeout_add(100, on_tick, new std::string());
   };
   return gtk::harness_main(argc, argv, setup);
 }

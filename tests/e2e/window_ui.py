@@ -11,8 +11,9 @@ import time
 from ordavin_e2e import xdotool
 
 
-def wait_json_lines(path, what, timeout=30):
-    """The JSON lines a stand-in for a desktop service wrote to `path`, once there is one."""
+def wait_json_lines(path, what, timeout=60, detail=None):
+    """The JSON lines a stand-in for a desktop service wrote to `path`, once there is one;
+    detail() adds to the failure message."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if os.path.exists(path):
@@ -21,7 +22,7 @@ def wait_json_lines(path, what, timeout=30):
             if records:
                 return records
         time.sleep(0.1)
-    raise AssertionError(f'{what} never happened')
+    raise AssertionError(f'{what} never happened' + (f'; {detail()}' if detail else ''))
 
 
 class UiProbe:
@@ -56,7 +57,7 @@ class UiProbe:
             return self.snapshots[-1] if self.snapshots else {'labels': [], 'buttons': [], 'progress': [],
                                                               'pages': []}
 
-    def wait(self, predicate, what, timeout=45):
+    def wait(self, predicate, what, timeout=90):
         """The first snapshot (the latest one first) for which predicate holds."""
         deadline = time.monotonic() + timeout
         with self._changed:
@@ -70,15 +71,15 @@ class UiProbe:
         raise AssertionError(f'the window never showed {what}; last snapshot: {self.latest}; '
                              f'log: {self.logs[-10:]}; other stderr: {"".join(self.other[-20:])}')
 
-    def wait_label(self, text, timeout=45):
+    def wait_label(self, text, timeout=90):
         """Waits for a label containing `text`."""
         return self.wait(lambda s: any(text in label for label in s['labels']), f'a label with {text!r}', timeout)
 
-    def wait_page_title(self, title, timeout=45):
+    def wait_page_title(self, title, timeout=90):
         return self.wait(lambda s: any(page['title'] == title for page in s['pages']), f'a page titled {title!r}',
                          timeout)
 
-    def wait_log(self, predicate, what, timeout=45):
+    def wait_log(self, predicate, what, timeout=90):
         deadline = time.monotonic() + timeout
         with self._changed:
             while True:
@@ -110,7 +111,7 @@ class UiProbe:
         time.sleep(0.2)
         xdotool(self.display, 'click', 1)
 
-    def wait_exit(self, timeout=30):
+    def wait_exit(self, timeout=60):
         """The exit status, once the process has ended (its stderr stays with the probe)."""
         status = self.process.wait(timeout)
         self._reader.join(timeout)

@@ -3,7 +3,7 @@
 
   check_package.py --build build/release
 
-1. The package's fields (Depends computed by dpkg-shlibdeps) and its exact file list: the program,
+1. The package's fields (Depends: the sandbox's programs, and what dpkg-shlibdeps computes) and its exact file list: the program,
    its web-process extension, the desktop entry, the icons and the AppStream metadata, and no
    test tool.
 2. Its binaries are stripped; their debug information is in the -dbgsym package under their
@@ -93,7 +93,7 @@ def main():
     say(f'Depends: {fields["Depends"]}')
     if (fields['Package'], fields['Version'], fields['Architecture']) != ('ordavin', version, arch):
         problems.append(f'package fields {fields}')
-    for needed in ('libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libc6', 'libstdc++6'):
+    for needed in ('libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libc6', 'libstdc++6', 'bubblewrap', 'xdg-dbus-proxy'):
         if not re.search(rf'(^|, ){re.escape(needed)}( |,|$)', fields['Depends']):
             problems.append(f'Depends lacks {needed}')
 

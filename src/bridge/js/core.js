@@ -17,7 +17,12 @@
   }
 
   function transformCallback(callback, once) {
-    const id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+    // Random, and never one still in use: a reused id would hand one call's answer to another
+    // and leave the first unanswered (thousands of calls in flight make a repeat likely).
+    let id;
+    do {
+      id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+    } while (callbacks.has(id));
     callbacks.set(id, (data) => {
       if (once) unregisterCallback(id);
       return callback && callback(data);

@@ -16,6 +16,7 @@
 #include "host/gtk/downloads.hpp"
 #include "host/gtk/permissions.hpp"
 #include "host/gtk/profile.hpp"
+#include "host/gtk/sandbox.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/user_languages.hpp"
 #include "host/gtk/webview.hpp"
@@ -382,6 +383,9 @@ Status App::create_web_context() {
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
                                                                    "base-cache-directory", cache_dir, nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  // Before anything can start a web process.
+  sandbox_check_->apply(web_context_, *extensions);
+  sandbox_check_.reset();
   gchar* cookie_file = g_build_filename(data_dir, "cookies.sqlite", nullptr);
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookie_file,
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
@@ -436,6 +440,7 @@ Status App::create_manifest_windows() {
 
 Result<int> App::run() {
   route_log_to_glib();
+  sandbox_check_ = std::make_unique<SandboxCheck>();
   // The desktop knows the program by the manifest's identifier: it is the window class (X11)
   // and the application id (Wayland), which match the installed desktop entry's name.
   const std::string& identifier = host_.context().manifest.identifier;

@@ -19,6 +19,7 @@ namespace ordavin::gtk {
 
 class GtkHostWindow;
 class GtkHostWebview;
+class SandboxCheck;
 
 class App final : public host::Runtime {
  public:
@@ -74,6 +75,9 @@ class App final : public host::Runtime {
   host::Host& host_;
   std::string profile_name_;
   WebKitWebContext* web_context_ = nullptr;
+  // Started with the run, before the display is opened, so that it is done by the time the
+  // browser context is made.
+  std::unique_ptr<SandboxCheck> sandbox_check_;
   // Signs the stamps that the web-process extension gives each document (frame_messages.hpp).
   std::array<std::uint8_t, kDocumentSecretSize> document_secret_{};
   std::vector<std::shared_ptr<GtkHostWindow>> windows_;

@@ -58,6 +58,10 @@ const calls = {
   kill: await settle(bridge.invoke('plugin:shell|kill', { pid: 1 })),
 };
 
-// Unhandled rejections are reported after the microtask queue drains; give them a moment.
-await new Promise((resolve) => setTimeout(resolve, 500));
+// Unhandled rejections are reported once the link opens' answers are in: as many as the test
+// expects (?rejections=N), or whatever came within a minute.
+const expected = Number(new URL(location.href).searchParams.get('rejections'));
+for (const end = Date.now() + 60000; rejections.length < expected && Date.now() < end;) {
+  await new Promise((resolve) => setTimeout(resolve, 20));
+}
 return { prevented, rejections, calls, stayed: location.href === start };

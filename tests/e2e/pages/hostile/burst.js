@@ -6,7 +6,11 @@ await settle(child.invoke('plugin:app|version'));  // moves the frame to the mes
 const started = performance.now();
 const calls = [];
 for (let i = 0; i < count; ++i) calls.push((i % 2 ? child : B).invoke('echo', { value: i }));
-const results = await Promise.allSettled(calls);
+// Each call that has not settled within two minutes is reported by number (odd: the frame's).
+const settled = calls.map(() => false);
+calls.forEach((c, i) => c.finally(() => { settled[i] = true; }).catch(() => {}));
+const results = await Promise.race([Promise.allSettled(calls), sleep(120000).then(() => null)]);
+if (results === null) return { settled: settled.filter(Boolean).length, open: settled.flatMap((s, i) => s ? [] : [i]).slice(0, 20) };
 const elapsed = performance.now() - started;
 const wrong = results.filter((r, i) => r.status !== 'fulfilled' || r.value !== i).slice(0, 5);
 const before = performance.now();

@@ -13,11 +13,11 @@ const out = {};
 const listeners = {};
 for (const [name, page] of [['endpoint', 'runner.html'], ['messagePort', 'runner_fallback.html']]) {
   const element = listeners[name] = await frame(local('listener.js', name, page));
-  out[name] = await reportOf(name, 30000);
+  out[name] = await reportOf(name, 60000);
   await new Promise((resolve) => { element.onload = resolve; element.src = 'catch_all.html'; });
 }
 await frame(local('emitter.js', 'emitter'));
-out.emitter = await reportOf('emitter', 30000);
+out.emitter = await reportOf('emitter', 60000);
 await sleep(1000);  // anything still on its way arrives
 out.caughtHere = tally(window.caught);
 out.caughtByNext = Object.fromEntries(Object.entries(listeners).map(([name, element]) =>

@@ -5,5 +5,5 @@ await B.invoke('plugin:event|listen', {
   event: 'hostile/later', target: { kind: 'Any' }, handler: B.transformCallback((e) => got.push(e.payload)),
 });
 await B.invoke('plugin:event|emit', { event: 'hostile/later', payload: 'for-the-emitter' });
-await until(() => got.length, 10000);
+await until(() => got.length, 60000);
 return got;

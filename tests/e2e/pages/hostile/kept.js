@@ -70,7 +70,7 @@ element = await child('index.html');
 const invoke = element.contentWindow.__ORDAVIN_BRIDGE__.invoke;
 await becomeLocal(element, 'invoke');
 try {
-  const result = await settle(invoke('plugin:shell|open', { path: attackPath('invoke') }));
+  const result = await settle(invoke('plugin:shell|open', { path: attackPath('invoke') }), 3000);
   out.attacks.invoke = result.error !== undefined ? { error: String(result.error) } : result;
 } catch (e) {
   out.attacks.invoke = { threw: e.name };

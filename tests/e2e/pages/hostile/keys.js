@@ -23,6 +23,6 @@ out.message.nul = await rawMessage((channel) => ({ cmd: 'stream', payload: strea
 out.message.missing = await rawMessage((channel) => ({ cmd: 'stream', payload: streamArgs(channel) }));
 out.endpoint.missing = await rawEndpoint('stream', {});
 // Controls: the right key is answered on both transports.
-out.controlMessage = await rawMessage(() => ({ payload: { value: 'x' }, invokeKey: current }));
+out.controlMessage = await rawMessage(() => ({ payload: { value: 'x' }, invokeKey: current }), 60000, 1);
 out.controlEndpoint = await rawEndpoint('echo', { key: current, body: '{"value":"x"}' });
 return out;

@@ -26,8 +26,8 @@ window.ipc.postMessage(JSON.stringify({
   callback: B.transformCallback((v) => got.large.push(size(v)), true), error: B.transformCallback((v) => got.large.push(v), true),
 }));
 await until(() => got.events.length && got.stream.messages.length === 3 && got.stream.end !== null &&
-  got.small.messages.length === 2 && got.small.end !== null && got.large.length, 10000);
+  got.small.messages.length === 2 && got.small.end !== null && got.large.length, 60000);
 const long = {};
 B.invoke('stream', { channel: channel(long), count: 20000, size: 16 });
-got.longStarted = await until(() => long.messages.length, 10000);
+got.longStarted = await until(() => long.messages.length, 60000);
 return got;

@@ -15,5 +15,5 @@ if (!new URL(location.href).searchParams.get('stay')) {
   element.remove();
   return 'gone';
 }
-await until(() => got.length === 2, 10000);
+await until(() => got.length === 2, 60000);
 return got;

@@ -20,7 +20,7 @@ for (const [name, runner] of Object.entries(thieves)) {
   out.parked[name] = await reportOf('park-' + name);
   if (runner) {
     await frame(runnerUrl('scanner.js,scan.js', name, runner));
-    out[name] = await reportOf(name, 30000);
+    out[name] = await reportOf(name, 60000);
   } else {
     out[name] = { ok: await scanAll('bridge') };
   }

@@ -1,8 +1,9 @@
 // Pasted in front of every eval script of the hostile-input tests.
 const B = window.__ORDAVIN_BRIDGE__;
 const server = new URL(location.href).searchParams.get('server');
-// {ok: value} | {error: value} | 'pending' (nothing within `ms`).
-const settle = (promise, ms = 3000) => Promise.race([
+// {ok: value} | {error: value} | 'pending' (nothing within `ms`: generous by default, for calls
+// that must be answered; a case where no answer is an outcome too passes a short time).
+const settle = (promise, ms = 60000) => Promise.race([
   Promise.resolve(promise).then((ok) => ({ ok }), (error) => ({ error })),
   new Promise((resolve) => setTimeout(() => resolve('pending'), ms)),
 ]);
@@ -13,7 +14,7 @@ const frame = (src) => new Promise((resolve) => {
   document.body.appendChild(element);
 });
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const until = async (test, ms = 15000) => {
+const until = async (test, ms = 60000) => {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) if (test()) return true;
   return false;
 };
@@ -35,11 +36,16 @@ const rawEndpoint = async (path, { key, body = '{}', type = 'application/json', 
   return { status: response.status, response: response.headers.get('Ordavin-Response'), size: bytes.byteLength,
            text: text.length > 300 ? text.slice(0, 300) : text };
 };
-// A raw fallback message; resolves with what its callbacks (and channel) received within `ms`.
-const rawMessage = (fields, ms = 1500) => new Promise((resolve) => {
+// A raw fallback message; resolves with what its callbacks (and channel) received within `ms`,
+// or as soon as `answers` answers (callback or error) have come.
+const rawMessage = (fields, ms = 1500, answers = 0) => new Promise((resolve) => {
   const got = { callback: [], error: [], channel: [] };
-  const callback = B.transformCallback((v) => got.callback.push(v), true);
-  const error = B.transformCallback((v) => got.error.push(v), true);
+  const take = (list) => (v) => {
+    list.push(v);
+    if (answers && got.callback.length + got.error.length >= answers) resolve(got);
+  };
+  const callback = B.transformCallback(take(got.callback), true);
+  const error = B.transformCallback(take(got.error), true);
   const channel = B.transformCallback((v) => got.channel.push(v), false);
   const message = { cmd: 'echo', callback, error, payload: {}, ...fields(channel) };
   window.ipc.postMessage(typeof message.text === 'string' ? message.text : JSON.stringify(message));
@@ -50,7 +56,7 @@ const runnerReports = {};
 window.addEventListener('message', (event) => {
   if (event.data && typeof event.data.name === 'string') runnerReports[event.data.name] = event.data.report;
 });
-const reportOf = async (name, ms = 20000) => {
+const reportOf = async (name, ms = 60000) => {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) if (name in runnerReports) return runnerReports[name];
   return 'no report';
 };
