@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <vector>
 
 #include "app/fatal.hpp"
 #include "app/os.hpp"
@@ -36,10 +38,14 @@ bool header_text_ok(const std::string& text) {
   return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
-void finish_request(WebKitURISchemeRequest* request, const host::HttpResponse& answer) {
-  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+// The body is handed to WebKit as it is, without a copy: the stream owns it from here on.
+void finish_request(WebKitURISchemeRequest* request, host::HttpResponse answer) {
+  using Body = std::vector<std::uint8_t>;
+  auto* body = new Body(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer owned) { delete static_cast<Body*>(owned); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
   // Once a header map is given the content type must be in it too, or the page sees none.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -104,11 +110,11 @@ host::Responder make_responder(WebKitURISchemeRequest* request, const std::share
     if (pending->answered.exchange(true)) return;
     // A web view that is gone has dropped its requests already.
     if (on_ui_thread()) {
-      if (!pending->webview.expired()) finish_request(pending->request, answer);
+      if (!pending->webview.expired()) finish_request(pending->request, std::move(answer));
       return;
     }
-    post_to_ui([pending, answer = std::move(answer)] {
-      if (!pending->webview.expired()) finish_request(pending->request, answer);
+    post_to_ui([pending, answer = std::move(answer)]() mutable {
+      if (!pending->webview.expired()) finish_request(pending->request, std::move(answer));
     });
   };
 }
@@ -237,7 +243,8 @@ void read_body(std::unique_ptr<BodyRead> read) {
       if (take_body_read(*read, chunk, error) == BodyStep::Finished) return;
     }
   }
-  g_input_stream_read_bytes_async(read->stream, kBodyChunk, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
+  GInputStream* stream = read->stream;  // read before the release below, whatever the order of arguments
+  g_input_stream_read_bytes_async(stream, kBodyChunk, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
 }
 
 void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
