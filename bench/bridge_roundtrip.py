@@ -1,12 +1,20 @@
 #!/usr/bin/env python3
-"""Round trips of page calls in the real web view, through the harness.
+"""Page calls in the real web view, every path beside the engine's own floor, in one run.
 
-  bench/bridge_roundtrip.py [--harness PATH]
+    python3 bench/bridge_roundtrip.py [BUILD_DIR]
 
-Mean, median and p99 of 2,000 sequential invokes of a granted command (plugin:app|version) from a
-local-origin page over the command endpoint and over the fallback transport, beside a raw fetch
-to the custom scheme answered at once and a raw message round trip, all in one run. Runs under
-xvfb-run when there is no display.
+Runs in the harness (a private Xvfb, a fresh profile, the local origin with the test commands)
+and interleaves, in each of 3 rounds:
+  small calls     1,000 sequential calls per series, timed in batches of 10 (the page's clock has
+                  1 ms steps), after 100 warm-up calls: the command endpoint, the fallback
+                  transport, and the floors: a GET and a keyless POST to the endpoint scheme
+                  answered at once, a POST to the local origin's scheme (its body never read),
+                  and a raw message round trip
+  1,000 at once   the same small call 1,000 times without waiting in between
+  large results   1, 16 and 64 MiB over the endpoint, a page channel and the fallback's response
+                  channel, beside the local origin's scheme answering a file of the same size;
+                  a 16 MiB JSON string echoed
+It prints the medians, the ratios to the floors, and the load average before and after.
 """
 import argparse
 import json
@@ -14,32 +22,84 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'e2e'))
+from ordavin_e2e import Xvfb, harness_args, profile_env  # noqa: E402
+
+MiB = 1024 * 1024
+SIZES = ('1', '16', '64')
+SMALL = ('endpoint', 'fallback', 'raw_get', 'raw_post', 'raw_post_local', 'raw_message')
+LARGE = ('raw_answer', 'endpoint_bytes', 'channel_fetch', 'fallback_channel', 'json_echo')
+
+
+def run(harness, pages):
+    xvfb = Xvfb()
+    try:
+        with tempfile.TemporaryDirectory() as profile:
+            argv = [harness, *harness_args('ordavin://localhost/index.html', os.path.join(pages, 'roundtrip.js'),
+                                           assets=pages, timeout=1500, test_commands=True)]
+            done = subprocess.run(argv, env=profile_env(profile, xvfb.display), capture_output=True, text=True,
+                                  timeout=1600)
+    finally:
+        xvfb.stop()
+    if done.returncode != 0:
+        sys.stderr.write(done.stderr[-4000:])
+        sys.exit(f'harness exited with {done.returncode}: {done.stdout.strip()[-2000:]}')
+    return json.loads(done.stdout.strip().splitlines()[-1])
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--harness', default=os.path.join(ROOT, 'build/default/src/host/gtk/ordavin-harness'))
-    args = ap.parse_args()
-    pages = os.path.join(HERE, 'roundtrip')
-    cmd = [args.harness, '--url', 'ordavin://localhost/index.html', '--assets', pages,
-           '--eval', os.path.join(pages, 'roundtrip.js'), '--timeout', '600']
-    if not os.environ.get('DISPLAY') and shutil.which('xvfb-run'):
-        cmd = ['xvfb-run', '-a', '-s', '-screen 0 1920x1080x24'] + cmd
-    run = subprocess.run(cmd, capture_output=True, text=True, timeout=900)
-    if run.returncode != 0:
-        sys.stderr.write(run.stderr)
-        sys.exit(f'harness exited with {run.returncode}: {run.stdout.strip()}')
-    results = json.loads(run.stdout.strip().splitlines()[-1])
-    first = results['endpoint_invoke']
-    print(f"{first['n']} sequential calls each; per-call times are means of batches of {first['batch']} "
-          f"({first['samples']} samples), the engine's clock having 1 ms steps")
-    print(f"{'round trip':<20}{'mean ms':>10}{'median ms':>12}{'p99 ms':>10}{'max ms':>10}")
-    for name in ('endpoint_invoke', 'fallback_invoke', 'raw_scheme_fetch', 'raw_message'):
-        r = results[name]
-        print(f"{name:<20}{r['mean_ms']:>10.3f}{r['median_ms']:>12.3f}{r['p99_ms']:>10.3f}{r['max_ms']:>10.3f}")
+    parser = argparse.ArgumentParser()
+    parser.add_argument('build', nargs='?', default='build/default')
+    args = parser.parse_args()
+    harness = os.path.join(args.build, 'src', 'host', 'gtk', 'ordavin-harness')
+
+    with tempfile.TemporaryDirectory() as pages:
+        for name in os.listdir(os.path.join(HERE, 'roundtrip')):
+            shutil.copy(os.path.join(HERE, 'roundtrip', name), pages)
+        with open(os.path.join(pages, 'floor.txt'), 'w') as f:
+            f.write('ok')
+        for mib in SIZES:
+            with open(os.path.join(pages, f'blob-{mib}.bin'), 'wb') as f:
+                f.write(bytes(range(256)) * (int(mib) * MiB // 256))
+        load_before = os.getloadavg()
+        r = run(harness, pages)
+        load_after = os.getloadavg()
+
+    print(f"load average (1, 5, 15 min): before {' '.join(f'{x:.2f}' for x in load_before)}, "
+          f"after {' '.join(f'{x:.2f}' for x in load_after)}")
+    print(f"\nsmall calls: {r['rounds']} rounds x {r['calls']} sequential calls, per-call means of batches of "
+          f"{r['batch']}")
+    print(f"{'series':<18}{'median us':>12}{'p99 us':>10}")
+    for name in SMALL:
+        s = r['small'][name]
+        print(f"{name:<18}{s['median_ms'] * 1000:>12.0f}{s['p99_ms'] * 1000:>10.0f}")
+    med = {name: r['small'][name]['median_ms'] for name in SMALL}
+    print('ratios: ' + ', '.join(f'{a}/{b} {med[a] / med[b]:.2f}' for a, b in (
+        ('endpoint', 'raw_post_local'), ('endpoint', 'raw_post'), ('endpoint', 'raw_get'),
+        ('fallback', 'raw_message'), ('fallback', 'endpoint'))))
+
+    print(f"\n{r['at_once']} calls at once, median of {r['rounds']} rounds")
+    for name, ms in r['at_once_ms'].items():
+        print(f'{name:<18}{ms:>10.0f} ms')
+
+    print('\nlarge results, median ms (MiB/s, % of the raw answer)')
+    print(f"{'way':<18}" + ''.join(f'{m + " MiB":>26}' for m in SIZES))
+    raw = r['large']['raw_answer']
+    for way in LARGE:
+        cells = []
+        for mib in SIZES:
+            cell = r['large'].get(way, {}).get(mib)
+            if cell is None:
+                cells.append('')
+                continue
+            ms = cell['median_ms']
+            rate = int(mib) / (ms / 1000) if ms > 0 else float('inf')
+            share = raw[mib]['median_ms'] / ms * 100 if ms > 0 else float('inf')
+            cells.append(f'{ms:.0f} ({rate:.0f}, {share:.0f} %)')
+        print(f'{way:<18}' + ''.join(f'{c:>26}' for c in cells))
 
 
 if __name__ == '__main__':

@@ -1,42 +1,19 @@
-// Body of an async function run by the harness in the main frame of index.html.
-// The engine clamps performance.now() to whole milliseconds, finer than one call lasts, so each
-// sample is the mean of a batch of BATCH sequential calls: N calls give N / BATCH samples.
-const N = 2000;
+// Body of an async function run by the harness in the main frame of index.html (local origin,
+// with the test commands). Every series runs once per round and the rounds interleave, so a
+// change of the machine's load touches every series alike.
+//
+// The engine clamps performance.now() to whole milliseconds, coarser than one small call, so a
+// small-call sample is the mean of a batch of BATCH sequential calls.
+const ROUNDS = 3;
+const WARM_UP = 100;
+const CALLS = 1000;
 const BATCH = 10;
-const bridge = window.__ORDAVIN_BRIDGE__;
+const AT_ONCE = 1000;
+const MiB = 1024 * 1024;
+const SIZES = [1, 16, 64];
 
-function summary(times, total) {
-  times.sort((a, b) => a - b);
-  const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
-  return { n: N, samples: times.length, batch: BATCH, mean_ms: total / N, median_ms: at(0.5), p99_ms: at(0.99),
-           max_ms: times[times.length - 1] };
-}
-
-async function measure(once) {
-  for (let i = 0; i < 50; i++) await once();  // warm-up
-  const times = [];
-  const start = performance.now();
-  for (let b = 0; b < N / BATCH; b++) {
-    const t0 = performance.now();
-    for (let i = 0; i < BATCH; i++) await once();
-    times.push((performance.now() - t0) / BATCH);
-  }
-  return summary(times, performance.now() - start);
-}
-
-const results = {};
-results.endpoint_invoke = await measure(() => bridge.invoke('plugin:app|version'));
-
-// A custom-scheme fetch that the host answers at once (405 from the command endpoint).
-results.raw_scheme_fetch = await measure(() => fetch('ipc://localhost/bench').then((r) => r.arrayBuffer()));
-
-// A raw message round trip: a string the host cannot parse comes back at once as a
-// console.error script evaluated in this frame.
-let wake = null;
-const originalError = console.error;
-console.error = () => { const w = wake; wake = null; if (w) w(); };
-results.raw_message = await measure(() => new Promise((resolve) => { wake = resolve; window.ipc.postMessage('{'); }));
-console.error = originalError;
+const main = window.__ORDAVIN_BRIDGE__;
+const pageFetch = window.fetch.bind(window);
 
 // The fallback transport, in a child frame whose policy blocks the endpoint.
 const frame = document.createElement('iframe');
@@ -44,5 +21,134 @@ frame.src = 'fallback.html';
 await new Promise((resolve) => { frame.onload = resolve; document.body.appendChild(frame); });
 const child = frame.contentWindow.__ORDAVIN_BRIDGE__;
 await child.invoke('plugin:app|version');  // fails over the endpoint, then moves to the message port
-results.fallback_invoke = await measure(() => child.invoke('plugin:app|version'));
+
+// A raw message round trip: a text the host cannot parse comes back at once as a console.error
+// script evaluated in this frame.
+let wake = null;
+console.error = () => { const w = wake; wake = null; if (w) w(); };
+const rawMessage = () => new Promise((resolve) => { wake = resolve; window.ipc.postMessage('{'); });
+
+// The same headers and body as a small call's, without its key.
+const callHeaders = { 'Content-Type': 'application/json', 'Ordavin-Callback': '1', 'Ordavin-Error': '2' };
+
+const small = {
+  endpoint: () => main.invoke('plugin:app|version'),
+  fallback: () => child.invoke('plugin:app|version'),
+  // The endpoint scheme answering a GET at once (405), without a body to read.
+  raw_get: () => pageFetch('ipc://localhost/bench').then((r) => r.arrayBuffer()),
+  // A POST with a call's headers and body to the endpoint scheme, read and refused (no key).
+  raw_post: () => pageFetch('ipc://localhost/plugin%3Aapp%7Cversion', { method: 'POST', headers: callHeaders, body: '{}' })
+    .then((r) => r.arrayBuffer()),
+  // The same POST to the local origin's scheme, answered from memory without reading the body:
+  // the engine's own cost of a custom-scheme POST.
+  raw_post_local: () => pageFetch('floor.txt', { method: 'POST', headers: callHeaders, body: '{}' })
+    .then((r) => r.arrayBuffer()),
+  raw_message: rawMessage,
+};
+
+const atOnce = {
+  endpoint: () => main.invoke('plugin:app|version'),
+  fallback: () => child.invoke('plugin:app|version'),
+  raw_get: small.raw_get,
+};
+
+// Each way returns the length of what arrived, checked against the size asked for.
+const channelOk = { toIPC: () => ({ customProtocolIpcBlocked: false }) };
+const large = {
+  // The local origin's scheme answering with a file of that size: the engine's transfer rate.
+  raw_answer: (size) => pageFetch(`blob-${size / MiB}.bin`).then((r) => r.arrayBuffer()).then((b) => b.byteLength),
+  // Raw bytes as the call's own endpoint response.
+  endpoint_bytes: (size) => main.invoke('bytes', { size }).then((b) => b.byteLength),
+  // A page channel message, parked and fetched over the endpoint. Parked messages arrive after
+  // their fetch, so the end marker may come first: it carries the number of messages to wait for.
+  channel_fetch: (size) => new Promise((resolve, reject) => {
+    let length = -1;
+    let received = 0;
+    let expected = -1;
+    const settle = () => received === expected && resolve(length);
+    const id = main.transformCallback((m) => {
+      if (m.end) {
+        expected = m.index;
+      } else {
+        received += 1;
+        length = m.message.byteLength;
+      }
+      settle();
+    });
+    main.invoke('stream', { channel: '__CHANNEL__:' + id, count: 1, size }).catch(reject);
+  }),
+  // Over the message port, the result parked in a response channel and fetched.
+  fallback_channel: (size) => child.invoke('bytes', { size }, channelOk).then((b) => b.length),
+};
+// A JSON string result (the call carries the same string there).
+const text = {};
+const json = (size) => {
+  text[size] = text[size] || 'x'.repeat(size);
+  return main.invoke('echo', { value: text[size] }).then((s) => s.length);
+};
+
+function quantile(sorted, q) { return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]; }
+
+async function timeSmall(call, warm) {
+  for (let i = 0; i < warm; i++) await call();
+  const means = [];
+  for (let b = 0; b < CALLS / BATCH; b++) {
+    const t0 = performance.now();
+    for (let i = 0; i < BATCH; i++) await call();
+    means.push((performance.now() - t0) / BATCH);
+  }
+  return means;
+}
+
+async function timeAtOnce(call) {
+  const t0 = performance.now();
+  await Promise.all(Array.from({ length: AT_ONCE }, call));
+  return performance.now() - t0;
+}
+
+async function timeLarge(way, size) {
+  const t0 = performance.now();
+  const length = await way(size);
+  const ms = performance.now() - t0;
+  if (length !== size) throw new Error(`${size} bytes asked for, ${length} arrived`);
+  return ms;
+}
+
+const samples = { small: {}, at_once: {}, large: {} };
+for (let round = 0; round < ROUNDS; round++) {
+  for (const [name, call] of Object.entries(small)) {
+    const means = await timeSmall(call, round === 0 ? WARM_UP : BATCH);
+    (samples.small[name] = samples.small[name] || []).push(...means);
+  }
+  for (const [name, call] of Object.entries(atOnce)) {
+    (samples.at_once[name] = samples.at_once[name] || []).push(await timeAtOnce(call));
+  }
+  for (const mib of SIZES) {
+    const size = mib * MiB;
+    const ways = Object.entries(large);
+    if (mib === 16) ways.push(['json_echo', json]);
+    for (const [name, way] of ways) {
+      if (round === 0) await way(size);  // warm-up
+      const series = (samples.large[name] = samples.large[name] || {});
+      (series[mib] = series[mib] || []).push(await timeLarge(way, size));
+    }
+  }
+}
+
+const results = { rounds: ROUNDS, calls: CALLS, batch: BATCH, at_once: AT_ONCE, small: {}, at_once_ms: {}, large: {} };
+for (const [name, means] of Object.entries(samples.small)) {
+  means.sort((a, b) => a - b);
+  results.small[name] = { samples: means.length, median_ms: quantile(means, 0.5), p99_ms: quantile(means, 0.99) };
+}
+for (const [name, times] of Object.entries(samples.at_once)) {
+  times.sort((a, b) => a - b);
+  results.at_once_ms[name] = quantile(times, 0.5);
+}
+for (const [name, series] of Object.entries(samples.large)) {
+  results.large[name] = {};
+  for (const [mib, times] of Object.entries(series)) {
+    times.sort((a, b) => a - b);
+    results.large[name][mib] = { runs: times.length, median_ms: quantile(times, 0.5) };
+  }
+}
 return results;

@@ -169,7 +169,7 @@ Result<InvokeRequest> parse_endpoint_request(host::HttpRequest request) {
   return call;
 }
 
-host::HttpResponse endpoint_response(const InvokeResponse& response) {
+host::HttpResponse endpoint_response(InvokeResponse response) {
   host::HttpResponse out;
   out.status = 200;
   switch (response.kind) {
@@ -181,7 +181,7 @@ host::HttpResponse endpoint_response(const InvokeResponse& response) {
     case InvokeResponse::Kind::Raw:
       out.headers.emplace_back("Content-Type", std::string(kOctetStream));
       out.headers.emplace_back(std::string(names::kResponseHeader), "ok");
-      out.body = response.bytes;
+      out.body = std::move(response.bytes);
       break;
     case InvokeResponse::Kind::Error:
       out.headers.emplace_back("Content-Type", std::string(kJson));
@@ -230,7 +230,7 @@ void handle_endpoint_request(const std::shared_ptr<host::Webview>& webview, host
     return;
   }
   entry.invoke(webview, std::move(*call),
-               [respond = std::move(respond)](InvokeResponse response) { respond(endpoint_response(response)); });
+               [respond = std::move(respond)](InvokeResponse response) { respond(endpoint_response(std::move(response))); });
 }
 
 }  // namespace ordavin::bridge

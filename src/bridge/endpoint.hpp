@@ -15,7 +15,7 @@ namespace ordavin::bridge {
 Result<InvokeRequest> parse_endpoint_request(host::HttpRequest request);
 
 // The answers of the endpoint, each with the CORS headers the page needs to read them.
-host::HttpResponse endpoint_response(const InvokeResponse& response);
+host::HttpResponse endpoint_response(InvokeResponse response);
 host::HttpResponse endpoint_failure(int status, std::string_view text);
 host::HttpResponse endpoint_options_response();
 

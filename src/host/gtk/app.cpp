@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <vector>
 
 #include "app/fatal.hpp"
 #include "app/os.hpp"
@@ -36,10 +38,14 @@ bool header_text_ok(const std::string& text) {
   return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
-void finish_request(WebKitURISchemeRequest* request, const host::HttpResponse& answer) {
-  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+// The body is handed to WebKit as it is, without a copy: the stream owns it from here on.
+void finish_request(WebKitURISchemeRequest* request, host::HttpResponse answer) {
+  using Body = std::vector<std::uint8_t>;
+  auto* body = new Body(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer owned) { delete static_cast<Body*>(owned); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
   // Once a header map is given the content type must be in it too, or the page sees none.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -72,7 +78,9 @@ void on_local_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 // One command endpoint request waiting for its answer. The last copy of the responder may die
-// on any thread; the request itself is only touched on the UI thread.
+// on any thread; the request itself is only touched on the UI thread. An answer given on the UI
+// thread (every synchronous command's) finishes the request at once; one from a worker is queued
+// to the UI thread once.
 struct PendingAnswer {
   WebKitURISchemeRequest* request;
   std::weak_ptr<GtkHostWebview> webview;
@@ -84,13 +92,15 @@ struct PendingAnswer {
   PendingAnswer(const PendingAnswer&) = delete;
   PendingAnswer& operator=(const PendingAnswer&) = delete;
   ~PendingAnswer() {
-    WebKitURISchemeRequest* r = request;
-    bool done = answered.load();
-    std::weak_ptr<GtkHostWebview> w = webview;
-    post_to_ui([r, done, w] {
+    auto release = [r = request, done = answered.load(), w = std::move(webview)] {
       if (!done && !w.expired()) finish_request(r, text_response(500, "the command endpoint gave no answer"));
       g_object_unref(r);
-    });
+    };
+    if (on_ui_thread()) {
+      release();
+    } else {
+      post_to_ui(std::move(release));
+    }
   }
 };
 
@@ -98,9 +108,13 @@ host::Responder make_responder(WebKitURISchemeRequest* request, const std::share
   auto pending = std::make_shared<PendingAnswer>(request, webview);
   return [pending](host::HttpResponse answer) {
     if (pending->answered.exchange(true)) return;
-    post_to_ui([pending, answer = std::move(answer)] {
-      // A web view that is gone has dropped its requests already.
-      if (!pending->webview.expired()) finish_request(pending->request, answer);
+    // A web view that is gone has dropped its requests already.
+    if (on_ui_thread()) {
+      if (!pending->webview.expired()) finish_request(pending->request, std::move(answer));
+      return;
+    }
+    post_to_ui([pending, answer = std::move(answer)]() mutable {
+      if (!pending->webview.expired()) finish_request(pending->request, std::move(answer));
     });
   };
 }
@@ -163,42 +177,74 @@ struct BodyRead {
   }
 };
 
-void read_body_chunk(BodyRead* read);
+// Where one read of a request body leaves it.
+enum class BodyStep { ReadMore, Finished };
+
+// Takes the outcome of one read: a chunk to keep, the end of the body (the call goes on to the
+// endpoint), or a failure (answered). `chunk` and `error` are taken over.
+BodyStep take_body_read(BodyRead& read, GBytes* chunk, GError* error) {
+  auto webview = read.webview.lock();
+  if (!webview) {
+    if (chunk != nullptr) g_bytes_unref(chunk);
+    if (error != nullptr) g_error_free(error);
+    return BodyStep::Finished;  // a web view that is gone has dropped its requests already
+  }
+  if (chunk == nullptr) {
+    finish_request(read.request, text_response(500, std::string("cannot read the request body: ") +
+                                                        (error != nullptr ? error->message : "unknown error")));
+    if (error != nullptr) g_error_free(error);
+    return BodyStep::Finished;
+  }
+  if (g_bytes_get_size(chunk) > 0) {
+    if (Status taken = read.hold.add(g_bytes_get_size(chunk)); !taken) {
+      // The rest of the body stays unread; the stream is closed with the request.
+      g_bytes_unref(chunk);
+      finish_request(read.request, text_response(500, taken.message()));
+      return BodyStep::Finished;
+    }
+    read.chunks.push_back(chunk);
+    return BodyStep::ReadMore;
+  }
+  g_bytes_unref(chunk);
+  read.join_chunks();
+  dispatch_endpoint_request(*read.app, read.request, webview, std::move(read.http));
+  return BodyStep::Finished;
+}
+
+constexpr gsize kBodyChunk = 64 * 1024;
+
+void read_body(std::unique_ptr<BodyRead> read);
 
 void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
   GError* error = nullptr;
   GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-  auto webview = read->webview.lock();
-  if (!webview) {
-    if (chunk != nullptr) g_bytes_unref(chunk);
-    if (error != nullptr) g_error_free(error);
-    return;  // a web view that is gone has dropped its requests already
-  }
-  if (chunk == nullptr) {
-    finish_request(read->request, text_response(500, std::string("cannot read the request body: ") +
-                                                         (error != nullptr ? error->message : "unknown error")));
-    if (error != nullptr) g_error_free(error);
-    return;
-  }
-  if (g_bytes_get_size(chunk) > 0) {
-    if (Status taken = read->hold.add(g_bytes_get_size(chunk)); !taken) {
-      // The rest of the body stays unread; the stream is closed with the request.
-      g_bytes_unref(chunk);
-      finish_request(read->request, text_response(500, taken.message()));
-      return;
-    }
-    read->chunks.push_back(chunk);
-    read_body_chunk(read.release());
-    return;
-  }
-  g_bytes_unref(chunk);
-  read->join_chunks();
-  dispatch_endpoint_request(*read->app, read->request, webview, std::move(read->http));
+  if (take_body_read(*read, chunk, error) == BodyStep::ReadMore) read_body(std::move(read));
 }
 
-void read_body_chunk(BodyRead* read) {
-  g_input_stream_read_bytes_async(read->stream, 64 * 1024, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read);
+// Reads what the stream has without waiting (WebKit hands a request body over in memory, so
+// usually all of it, in the same turn of the loop as the request); the rest, if any,
+// asynchronously.
+void read_body(std::unique_ptr<BodyRead> read) {
+  if (G_IS_POLLABLE_INPUT_STREAM(read->stream) &&
+      g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(read->stream))) {
+    auto* pollable = G_POLLABLE_INPUT_STREAM(read->stream);
+    for (;;) {
+      auto* buffer = static_cast<guint8*>(g_malloc(kBodyChunk));
+      GError* error = nullptr;
+      const gssize got = g_pollable_input_stream_read_nonblocking(pollable, buffer, kBodyChunk, nullptr, &error);
+      if (got < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+        g_free(buffer);
+        g_error_free(error);
+        break;
+      }
+      GBytes* chunk = got < 0 ? nullptr : g_bytes_new_take(g_realloc(buffer, static_cast<gsize>(got)), static_cast<gsize>(got));
+      if (got < 0) g_free(buffer);
+      if (take_body_read(*read, chunk, error) == BodyStep::Finished) return;
+    }
+  }
+  GInputStream* stream = read->stream;  // read before the release below, whatever the order of arguments
+  g_input_stream_read_bytes_async(stream, kBodyChunk, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
 }
 
 void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -234,7 +280,7 @@ void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
     dispatch_endpoint_request(*app, request, webview, std::move(http));
     return;
   }
-  read_body_chunk(new BodyRead(app, request, webview, std::move(http), body));
+  read_body(std::make_unique<BodyRead>(app, request, webview, std::move(http), body));
 }
 
 // ---- following the system's light or dark preference -----------------------------------------

@@ -8,4 +8,7 @@ namespace ordavin::gtk {
 
 void post_to_ui(std::function<void()> task);
 
+// Whether the caller runs on the UI thread (the owner of GLib's default main context).
+bool on_ui_thread();
+
 }  // namespace ordavin::gtk
