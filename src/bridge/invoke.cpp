@@ -10,12 +10,6 @@ InvokeResponse InvokeResponse::ok(const nlohmann::json& value) {
   return ok_json(std::move(*text));
 }
 
-InvokeResponse InvokeResponse::error_value(const nlohmann::json& value) {
-  auto text = to_json_text(value);
-  if (!text) return error_text(text.message());
-  return {Kind::Error, std::move(*text), {}};
-}
-
 InvokeResponse InvokeResponse::error_text(std::string_view text) {
   return {Kind::Error, json_string_literal(text), {}};
 }

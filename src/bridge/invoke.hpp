@@ -41,7 +41,6 @@ struct InvokeResponse {
   static InvokeResponse ok_json(std::string json_text) { return {Kind::Json, std::move(json_text), {}}; }
   static InvokeResponse ok_bytes(Bytes bytes) { return {Kind::Raw, {}, std::move(bytes)}; }
   static InvokeResponse ok(const nlohmann::json& value);
-  static InvokeResponse error_value(const nlohmann::json& value);
   static InvokeResponse error_text(std::string_view text);
 
   [[nodiscard]] bool is_error() const { return kind == Kind::Error; }

@@ -26,7 +26,8 @@ std::string local_origin(bool use_https_scheme, Platform form) {
   return access::local_origin_url(policy, use_https_scheme);
 }
 
-// Both platforms hand local-origin requests to the host in the Linux spelling.
+// Requests reach the answering function in the internal form, `ordavin://localhost`, whatever
+// the platform spells the origin as.
 std::string local_origin_internal_prefix() { return access::scheme_origin(names::kLocalName, Platform::Linux); }
 
 std::string window_origin(std::string_view url, bool use_https_scheme, Platform form) {

@@ -289,7 +289,6 @@ void GtkHostWebview::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
   auto* self = static_cast<GtkHostWebview*>(data);
   auto keep = self->shared_from_this();
   if (event == WEBKIT_LOAD_FINISHED) {
-    ++self->loads_finished_;
     if (self->app_.on_load_finished) self->app_.on_load_finished(*self);
   }
 }

@@ -28,7 +28,6 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   void load_start_url();
   // The WebKitWebView; nullptr once the web view is gone.
   [[nodiscard]] WebKitWebView* view() const { return view_; }
-  [[nodiscard]] bool first_load_finished() const { return loads_finished_ > 0; }
 
   // host::Webview
   [[nodiscard]] const std::string& label() const override { return label_; }
@@ -79,7 +78,6 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   // Touch sequences on the web view, oldest first; only the first reaches WebKit.
   std::vector<GdkEventSequence*> touches_;
   WebKitWebView* view_ = nullptr;
-  int loads_finished_ = 0;
   // The current document of every frame, as the web process reported them: frame id -> serial.
   std::unordered_map<std::uint64_t, std::uint64_t> documents_;
 
