@@ -14,7 +14,7 @@ and interleaves, in each of 3 rounds:
   large results   1, 16 and 64 MiB over the endpoint, a page channel and the fallback's response
                   channel, beside the local origin's scheme answering a file of the same size;
                   a 16 MiB JSON string echoed
-It prints the medians, the ratios to the floors, and the load average before and after.
+It prints the figures, the ratios to the floors (of the small calls' middle means), and the load average before and after.
 """
 import argparse
 import json
@@ -72,11 +72,11 @@ def main():
           f"after {' '.join(f'{x:.2f}' for x in load_after)}")
     print(f"\nsmall calls: {r['rounds']} rounds x {r['calls']} sequential calls, per-call means of batches of "
           f"{r['batch']}")
-    print(f"{'series':<18}{'median us':>12}{'p99 us':>10}")
+    print(f"{'series':<18}{'mean us (10-90 %)':>19}{'median us':>11}{'p99 us':>10}")
     for name in SMALL:
         s = r['small'][name]
-        print(f"{name:<18}{s['median_ms'] * 1000:>12.0f}{s['p99_ms'] * 1000:>10.0f}")
-    med = {name: r['small'][name]['median_ms'] for name in SMALL}
+        print(f"{name:<18}{s['trimmed_mean_ms'] * 1000:>19.0f}{s['median_ms'] * 1000:>11.0f}{s['p99_ms'] * 1000:>10.0f}")
+    med = {name: r['small'][name]['trimmed_mean_ms'] for name in SMALL}
     print('ratios: ' + ', '.join(f'{a}/{b} {med[a] / med[b]:.2f}' for a, b in (
         ('endpoint', 'raw_post_local'), ('endpoint', 'raw_post'), ('endpoint', 'raw_get'),
         ('fallback', 'raw_message'), ('fallback', 'endpoint'))))

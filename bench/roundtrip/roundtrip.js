@@ -138,7 +138,11 @@ for (let round = 0; round < ROUNDS; round++) {
 const results = { rounds: ROUNDS, calls: CALLS, batch: BATCH, at_once: AT_ONCE, small: {}, at_once_ms: {}, large: {} };
 for (const [name, means] of Object.entries(samples.small)) {
   means.sort((a, b) => a - b);
-  results.small[name] = { samples: means.length, median_ms: quantile(means, 0.5), p99_ms: quantile(means, 0.99) };
+  // A batch mean has 0.1 ms steps; the mean of the middle 80 % of batches is finer, and as
+  // deaf to the odd slow batch as a median.
+  const middle = means.slice(Math.floor(means.length * 0.1), Math.ceil(means.length * 0.9));
+  results.small[name] = { samples: means.length, median_ms: quantile(means, 0.5), p99_ms: quantile(means, 0.99),
+                          trimmed_mean_ms: middle.reduce((a, b) => a + b, 0) / middle.length };
 }
 for (const [name, times] of Object.entries(samples.at_once)) {
   times.sort((a, b) => a - b);
