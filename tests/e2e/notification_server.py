@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Stands in for the desktop's notification service (org.freedesktop.Notifications) on the session
 bus named by DBUS_SESSION_BUS_ADDRESS: each Notify call is appended to the file given as the one
-argument, as a JSON line {"app", "summary", "body"}. Prints "ready" once it owns the name.
+argument, as a JSON line {"app", "summary", "body"}; every call, with its time and caller, and any
+error go to the file given as the second. Prints "ready" once it owns the name.
 Needs Debian's python3-gi (run it with /usr/bin/python3)."""
 import json
 import sys
+import time
 
 from gi.repository import Gio, GLib
 
@@ -25,10 +27,12 @@ INTERFACE = '''<node><interface name="org.freedesktop.Notifications">
 </interface></node>'''
 
 record_file = sys.argv[1]
+sys.stderr = open(sys.argv[2], 'a', encoding='utf-8', buffering=1)
 next_id = [0]
 
 
 def on_call(connection, sender, path, interface, method, parameters, invocation):
+    print(f'{time.strftime("%H:%M:%S")} {method} from {sender}', file=sys.stderr)
     if method == 'Notify':
         app, _, _, summary, body = parameters.unpack()[:5]
         with open(record_file, 'a', encoding='utf-8') as f:

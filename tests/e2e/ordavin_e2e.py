@@ -635,6 +635,39 @@ class E2ETestCase(unittest.TestCase):
         self._processes.append(process)
         return process
 
+    def start_session_bus(self, env, listen='unix:tmpdir=/tmp'):
+        """Starts a session bus of this test's own and points env at it. Nothing is activated on it
+        (no accessibility bus, no portals, no desktop services): the only services there are the
+        ones the test starts, so none of them answers late or is missing on another machine. What
+        the bus and its clients print goes to a file, bus_log(), never into a pipe nobody reads."""
+        config = self.write('session-bus.conf', f'''<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>{listen}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+''')
+        with open(os.path.join(self._temp, 'session-bus.log'), 'w') as log:
+            bus = subprocess.Popen(['dbus-daemon', f'--config-file={config}', '--nofork', '--print-address=1'],
+                                   env=env, stdout=subprocess.PIPE, stderr=log, text=True)
+        self._processes.append(bus)
+        env['DBUS_SESSION_BUS_ADDRESS'] = bus.stdout.readline().strip()
+        return env['DBUS_SESSION_BUS_ADDRESS']
+
+    def bus_log(self):
+        path = os.path.join(self._temp, 'session-bus.log')
+        if not os.path.exists(path):
+            return ''
+        with open(path, encoding='utf-8', errors='replace') as f:
+            return f.read()[-4000:]
+
     def start_harness(self, url, **kwargs):
         eval_js = kwargs.pop('eval_js', None)
         eval_file = self.write('eval.js', eval_js) if eval_js is not None else None

@@ -48,14 +48,21 @@ class Permissions(E2ETestCase):
         self.frame_origin = f'http://localhost:{self.server.port}'
         self.run_env = self.env()
         self.notifications = os.path.join(self._temp, 'notifications.jsonl')
-        self.start_session_bus()
+        self.start_service()
 
-    def start_session_bus(self):
-        bus = self.start(['dbus-daemon', '--session', '--nofork', '--print-address=1'], env=self.run_env)
-        self.run_env['DBUS_SESSION_BUS_ADDRESS'] = bus.stdout.readline().strip()
-        service = self.start(['/usr/bin/python3', os.path.join(HERE, 'notification_server.py'), self.notifications],
-                             env=self.run_env)
+    def start_service(self):
+        self.start_session_bus(self.run_env)
+        self.service_log = os.path.join(self._temp, 'notification_server.log')
+        service = self.start(['/usr/bin/python3', os.path.join(HERE, 'notification_server.py'), self.notifications,
+                              self.service_log], env=self.run_env)
         self.assertEqual(service.stdout.readline().strip(), 'ready')
+
+    def bus_logs(self):
+        calls = '(none)'
+        if os.path.exists(self.service_log):
+            with open(self.service_log, encoding='utf-8') as f:
+                calls = f.read()[-4000:]
+        return f'calls the notification service saw:\n{calls}\nthe session bus printed:\n{self.bus_log()}'
 
     def start_probe(self):
         process = self.start([binary('ORDAVIN_UI_PROBE'), *harness_args(self.server.url('/page.html'))],
@@ -78,7 +85,8 @@ class Permissions(E2ETestCase):
         ui.click('Allow')
         ui.wait(lambda s: 'notifications=granted' in s['pages'][0]['title'], 'notifications allowed')
         shown = wait_json_lines(self.notifications, 'a notification on the desktop',
-                                detail=lambda: f'log: {ui.logs[-10:]}; other stderr: {"".join(ui.other[-20:])}')
+                                detail=lambda: f'log: {ui.logs[-10:]}; other stderr: {"".join(ui.other[-20:])}; '
+                                f'{self.bus_logs()}')
         self.assertEqual(shown, [{'app': 'Ordavin', 'summary': 'From the page', 'body': 'hello'}])
 
         # Closing the prompt refuses this once and remembers nothing: the next call asks again.

@@ -46,10 +46,8 @@ class Sandbox(E2ETestCase):
         with open(secret, 'w') as f:
             f.write('for the user alone')
         bus_socket = os.path.join(env['XDG_RUNTIME_DIR'], 'bus')
-        bus = self.start(['dbus-daemon', '--session', '--nofork', '--print-address=1',
-                          f'--address=unix:path={bus_socket}'], env=env)
-        env['DBUS_SESSION_BUS_ADDRESS'] = bus.stdout.readline().strip()
-        self.assertTrue(os.path.exists(bus_socket), env['DBUS_SESSION_BUS_ADDRESS'])
+        address = self.start_session_bus(env, listen=f'unix:path={bus_socket}')
+        self.assertTrue(os.path.exists(bus_socket), address)
 
         # The page holds at a request of its own until the test has looked at its process.
         arrived, release = threading.Event(), threading.Event()
