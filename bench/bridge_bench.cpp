@@ -42,13 +42,13 @@ class NullRuntime : public host::Runtime {
 };
 
 struct Host {
-  app::Context context = app::build_context();
+  host::Context context = app::build_context();
   app::HostBuilder builder = app::HostBuilder::create().value();
   NullRuntime runtime;
   host::WebviewHooks hooks;
   std::shared_ptr<host::Webview> webview = std::make_shared<NullWebview>();
   Host() {
-    host::HostEnvironment env{context, builder, runtime};
+    app::HostEnvironment env{context, builder, runtime};
     hooks = commands::hooks_with_test_commands()(env).value();
   }
 };

@@ -1,6 +1,6 @@
 #include "access/authority.hpp"
 
-#include "bridge/names.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::access {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "bridge/names.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::access {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "access/glob.hpp"
-#include "bridge/names.hpp"
+#include "support/names.hpp"
 #include "support/platform.hpp"
 #include "support/result.hpp"
 

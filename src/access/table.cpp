@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bridge/names.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::access {
 

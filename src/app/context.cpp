@@ -4,8 +4,8 @@
 
 namespace ordavin::app {
 
-Context build_context() {
-  Context context;
+host::Context build_context() {
+  host::Context context;
   context.manifest = manifest::build_manifest();
   context.assets = manifest::AssetTable::embedded();
   context.default_icon = manifest::default_window_icon();

@@ -15,9 +15,9 @@
 
 namespace ordavin::app {
 
-host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for, MoreCommands more_commands) {
+app::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for, MoreCommands more_commands) {
   return [decider_for = std::move(decider_for),
-          more_commands = std::move(more_commands)](host::HostEnvironment& env) -> Result<host::WebviewHooks> {
+          more_commands = std::move(more_commands)](app::HostEnvironment& env) -> Result<host::WebviewHooks> {
     host::Runtime& runtime = env.runtime;
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
     const host::PostToUi post = [&runtime](std::function<void()> task) { runtime.post(std::move(task)); };
@@ -59,12 +59,12 @@ host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for, MoreComma
   };
 }
 
-bridge::AccessDecider program_access_decider(const Context& context) {
+bridge::AccessDecider program_access_decider(const host::Context& context) {
   auto authority = std::make_shared<const access::AccessAuthority>(context.access_table);
   return [authority](std::string_view command, std::string_view window, std::string_view webview,
                      std::string_view origin) { return authority->decide(command, window, webview, origin); };
 }
 
-host::HooksFactory program_hooks() { return page_bridge_hooks(program_access_decider); }
+app::HooksFactory program_hooks() { return page_bridge_hooks(program_access_decider); }
 
 }  // namespace ordavin::app

@@ -4,26 +4,28 @@
 // joins them.
 #include <memory>
 
+#include "app/startup.hpp"
 #include "bridge/call_entry.hpp"
 #include "bridge/channels.hpp"
 #include "bridge/registry.hpp"
+#include "host/context.hpp"
 #include "host/hooks.hpp"
 
 namespace ordavin::app {
 
 // `decider_for` builds the access decision from the application context.
-using AccessDeciderFactory = std::function<bridge::AccessDecider(const Context&)>;
+using AccessDeciderFactory = std::function<bridge::AccessDecider(const host::Context&)>;
 
 // Registers commands after the built-in groups (the test tool's, in the testing library).
 using MoreCommands =
     std::function<void(bridge::CommandRegistry&, std::shared_ptr<bridge::ChannelStore>, host::PostToUi)>;
 
-host::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for, MoreCommands more_commands = {});
+app::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for, MoreCommands more_commands = {});
 
 // The program's access check: one authority over the context's command access table.
-bridge::AccessDecider program_access_decider(const Context& context);
+bridge::AccessDecider program_access_decider(const host::Context& context);
 
 // page_bridge_hooks(program_access_decider): what the program uses.
-host::HooksFactory program_hooks();
+app::HooksFactory program_hooks();
 
 }  // namespace ordavin::app

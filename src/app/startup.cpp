@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "app/fatal.hpp"
-#include "app/os.hpp"
 #include "bridge/init_scripts.hpp"
 #include "bridge/invoke_key.hpp"
+#include "support/os.hpp"
 
 namespace ordavin::app {
 
@@ -28,9 +28,9 @@ int run_main_thread(Startup& startup) {
   if (!builder) fatal("failed to draw the invoke key: " + builder.message());
   builder->add_plugin(startup.make_shell_plugin());
 
-  std::optional<Context> context;
+  std::optional<host::Context> context;
   bool context_failed = false;
-  Status created = run_on_thread(kContextThreadName, startup.context_stack, [&] {
+  Status created = support::run_on_thread(kContextThreadName, startup.context_stack, [&] {
     set_thread_report_name(kContextThreadName);
     try {
       context = startup.build_context();

@@ -8,7 +8,8 @@
 
 #include "app/context.hpp"
 #include "bridge/init_scripts.hpp"
-#include "host/plugin.hpp"
+#include "bridge/plugin.hpp"
+#include "host/hooks.hpp"
 
 namespace ordavin::app {
 
@@ -20,22 +21,35 @@ inline constexpr const char* kContextThreadName = "gen-app-context";
 struct HostBuilder {
   std::string invoke_key;
   bridge::TransportScripts transport_scripts;
-  std::vector<std::unique_ptr<host::Plugin>> plugins;
+  std::vector<std::unique_ptr<bridge::Plugin>> plugins;
 
   static Result<HostBuilder> create();
-  void add_plugin(std::unique_ptr<host::Plugin> plugin) { plugins.push_back(std::move(plugin)); }
+  void add_plugin(std::unique_ptr<bridge::Plugin> plugin) { plugins.push_back(std::move(plugin)); }
 };
+
+// Everything the portable side may keep while it builds its hooks. References stay valid for
+// the whole run.
+struct HostEnvironment {
+  const host::Context& context;
+  HostBuilder& builder;
+  host::Runtime& runtime;
+};
+
+// Builds the hooks when the application is built (before the event loop runs): the built-in
+// command groups and every plugin's setup happen here. A failure stops start-up with
+// "error while running Ordavin desktop app: ...".
+using HooksFactory = std::function<Result<host::WebviewHooks>(HostEnvironment&)>;
 
 // What the platform and tests plug into start-up.
 struct Startup {
   // Builds the application context; runs on the context thread.
-  std::function<Context()> build_context = app::build_context;
+  std::function<host::Context()> build_context = app::build_context;
   // Creates the external-open plugin.
-  std::function<std::unique_ptr<host::Plugin>()> make_shell_plugin;
+  std::function<std::unique_ptr<bridge::Plugin>()> make_shell_plugin;
   // The run step: builds the application (built-in groups, then every plugin's setup) and runs
   // the event loop. Returns when the loop has stopped after the last window closed, or with the
   // host's error when the build failed.
-  std::function<Status(HostBuilder, Context)> run_host;
+  std::function<Status(HostBuilder, host::Context)> run_host;
   // Stack reservation of the context thread (a seam for the failure path).
   std::size_t context_stack = kContextThreadStack;
 };

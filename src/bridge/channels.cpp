@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/js_value.hpp"
-#include "bridge/names.hpp"
 #include "bridge/result_script.hpp"
 #include "bridge/text.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::bridge {
 

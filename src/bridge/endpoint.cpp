@@ -2,9 +2,9 @@
 
 #include <uriparser/Uri.h>
 
-#include "bridge/names.hpp"
 #include "bridge/page_json.hpp"
 #include "bridge/text.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::bridge {
 

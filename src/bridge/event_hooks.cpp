@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "bridge/names.hpp"
 #include "bridge/text.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::bridge {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "bridge/js_value.hpp"
-#include "bridge/names.hpp"
 #include "bridge/unicode.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::bridge {
 

@@ -1,10 +1,10 @@
 #include "bridge/fallback.hpp"
 
 #include "bridge/js_value.hpp"
-#include "bridge/names.hpp"
 #include "bridge/page_json.hpp"
+#include "bridge/request_budget.hpp"
 #include "bridge/result_script.hpp"
-#include "host/request_budget.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::bridge {
 
@@ -42,8 +42,8 @@ std::string bytes_as_json_array(const Bytes& bytes) {
 
 Result<FallbackMessage> parse_fallback_message(std::string_view text) {
   // The same cap as an endpoint request body: a message is parsed whole, at several times its size.
-  if (text.size() > host::kMaxRequestBody) {
-    return Error{"the message is larger than " + std::to_string(host::kMaxRequestBody) + " bytes"};
+  if (text.size() > bridge::kMaxRequestBody) {
+    return Error{"the message is larger than " + std::to_string(bridge::kMaxRequestBody) + " bytes"};
   }
   // The message object is one level around the payload, which gets the same depth as over the
   // command endpoint.

@@ -1,8 +1,8 @@
 #include "bridge/init_scripts.hpp"
 
 #include "bridge/js_value.hpp"
-#include "bridge/names.hpp"
 #include "bridge/script_template.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::bridge {
 

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/names.hpp"
 #include "host/http.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::bridge {
 

@@ -3,14 +3,14 @@
 #include <array>
 #include <cstdint>
 
-#include "app/os.hpp"
+#include "support/os.hpp"
 #include "support/z85.hpp"
 
 namespace ordavin::bridge {
 
 Result<std::string> generate_invoke_key() {
   std::array<std::uint8_t, 16> bytes{};
-  if (Status s = app::os_random(bytes); !s) return s.error();
+  if (Status s = support::os_random(bytes); !s) return s.error();
   std::string key = *z85_encode(bytes);
   bytes.fill(0);
   return key;

@@ -1,11 +1,11 @@
 #include "commands/app.hpp"
 
-#include "app/context.hpp"
 #include "bridge/channel_value.hpp"
+#include "host/context.hpp"
 
 namespace ordavin::commands {
 
-bridge::CommandGroup app_group(const app::Context& context) {
+bridge::CommandGroup app_group(const host::Context& context) {
   using bridge::CommandCall;
   using bridge::InvokeResponse;
   auto fail = [](const Error& e) { return InvokeResponse::error_text(e.message); };

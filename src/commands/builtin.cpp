@@ -1,10 +1,10 @@
 #include "commands/builtin.hpp"
 
 #include "bridge/init_scripts.hpp"
-#include "bridge/names.hpp"
 #include "commands/app.hpp"
 #include "commands/event.hpp"
 #include "commands/window.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::commands {
 
@@ -14,7 +14,7 @@ std::string_view channel_group_word() {
   return rest.substr(0, rest.find('|'));
 }
 
-std::vector<bridge::CommandGroup> builtin_groups(const app::Context& context, host::Runtime& runtime,
+std::vector<bridge::CommandGroup> builtin_groups(const host::Context& context, host::Runtime& runtime,
                                                  PathEnvironment paths, std::shared_ptr<bridge::EventHub> events,
                                                  std::shared_ptr<bridge::ChannelStore> channels) {
   std::vector<bridge::CommandGroup> groups;

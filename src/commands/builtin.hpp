@@ -7,6 +7,7 @@
 #include "bridge/events.hpp"
 #include "bridge/registry.hpp"
 #include "commands/path.hpp"
+#include "host/context.hpp"
 #include "host/hooks.hpp"
 
 namespace ordavin::commands {
@@ -15,7 +16,7 @@ namespace ordavin::commands {
 std::string_view channel_group_word();
 
 // `events` serves the event group, `channels` the channel group's fetch.
-std::vector<bridge::CommandGroup> builtin_groups(const app::Context& context, host::Runtime& runtime,
+std::vector<bridge::CommandGroup> builtin_groups(const host::Context& context, host::Runtime& runtime,
                                                  PathEnvironment paths, std::shared_ptr<bridge::EventHub> events,
                                                  std::shared_ptr<bridge::ChannelStore> channels);
 

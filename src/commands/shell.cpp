@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "app/context.hpp"
 #include "commands/shell_handoff.hpp"
+#include "host/context.hpp"
 #include "support/log.hpp"
 #include "support/unicode_case.hpp"
 
@@ -84,7 +84,7 @@ struct ShellPlugin::State {
 
 ShellPlugin::ShellPlugin(Handoff handoff) : state_(std::make_shared<State>()) { state_->handoff = std::move(handoff); }
 
-Status ShellPlugin::setup(const app::Context& context) {
+Status ShellPlugin::setup(const host::Context& context) {
   const auto& plugins = context.manifest.plugins;
   const auto it = plugins.find(std::string(name()));
   auto scope = open_scope_from_settings(it == plugins.end() ? nlohmann::json() : it->second);
@@ -118,6 +118,6 @@ Status ShellPlugin::open(const std::string& path, const std::optional<std::strin
 
 const std::optional<OpenScope>& ShellPlugin::scope() const { return state_->scope; }
 
-std::unique_ptr<host::Plugin> make_shell_plugin() { return std::make_unique<ShellPlugin>(open_with_system); }
+std::unique_ptr<bridge::Plugin> make_shell_plugin() { return std::make_unique<ShellPlugin>(open_with_system); }
 
 }  // namespace ordavin::commands

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "bridge/args.hpp"
+#include "bridge/plugin.hpp"
 #include "commands/open_scope.hpp"
-#include "host/plugin.hpp"
 
 namespace ordavin::commands {
 
@@ -43,13 +43,13 @@ inline constexpr std::string_view kOpenDeniedWarning =
 // The system hand-off (open_with_system in production, a recorder in tests).
 using Handoff = std::function<Status(const std::string& path, const std::optional<std::string>& program)>;
 
-class ShellPlugin final : public host::Plugin {
+class ShellPlugin final : public bridge::Plugin {
  public:
   explicit ShellPlugin(Handoff handoff);
 
   [[nodiscard]] std::string_view name() const override { return "shell"; }
   // Compiles the open scope from the manifest's settings for the group (plugins["shell"]).
-  Status setup(const app::Context& context) override;
+  Status setup(const host::Context& context) override;
   // `open` (asynchronous), the four commands no capability grants, and the link interception
   // script.
   void register_commands(bridge::CommandGroup& group) override;
@@ -72,7 +72,7 @@ class ShellPlugin final : public host::Plugin {
 };
 
 // The plugin with the platform's hand-off (open_with_system).
-std::unique_ptr<host::Plugin> make_shell_plugin();
+std::unique_ptr<bridge::Plugin> make_shell_plugin();
 
 }  // namespace ordavin::commands
 

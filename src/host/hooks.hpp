@@ -19,11 +19,6 @@
 #include "host/webview.hpp"
 #include "support/result.hpp"
 
-namespace ordavin::app {
-struct Context;
-struct HostBuilder;
-}  // namespace ordavin::app
-
 namespace ordavin::host {
 
 enum class Theme { Light, Dark };
@@ -153,18 +148,5 @@ struct WebviewHooks {
   // A web view is gone (page close request, or its window was destroyed).
   std::function<void(std::shared_ptr<Webview>)> webview_destroyed;
 };
-
-// Everything the portable side may keep while it builds its hooks. References stay valid for
-// the whole run.
-struct HostEnvironment {
-  const app::Context& context;
-  app::HostBuilder& builder;
-  Runtime& runtime;
-};
-
-// Builds the hooks when the application is built (before the event loop runs): the built-in
-// command groups and every plugin's setup happen here. A failure stops start-up with
-// "error while running Ordavin desktop app: ...".
-using HooksFactory = std::function<Result<WebviewHooks>(HostEnvironment&)>;
 
 }  // namespace ordavin::host

@@ -3,9 +3,9 @@
 #include <uriparser/Uri.h>
 
 #include "access/origin.hpp"
-#include "bridge/names.hpp"
 #include "host/mime.hpp"
 #include "support/log.hpp"
+#include "support/names.hpp"
 #include "support/text.hpp"
 
 namespace ordavin::host {

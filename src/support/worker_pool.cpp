@@ -1,6 +1,6 @@
 #include "support/worker_pool.hpp"
 
-#include "app/os.hpp"
+#include "support/os.hpp"
 
 namespace ordavin {
 
@@ -8,7 +8,7 @@ WorkerPool::WorkerPool(std::size_t threads, std::string name) {
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) {
     threads_.emplace_back([this, thread_name = name + "-" + std::to_string(i)] {
-      app::set_current_thread_name(thread_name);
+      support::set_current_thread_name(thread_name);
       run();
     });
   }

@@ -74,7 +74,7 @@ PageChannelStream page_channel_stream(std::shared_ptr<bridge::ChannelStore> stor
   };  // the channel is released here: its end marker follows the last message
 }
 
-host::HooksFactory hooks_with_test_commands() {
+app::HooksFactory hooks_with_test_commands() {
   return app::page_bridge_hooks(app::program_access_decider,
                                 [](bridge::CommandRegistry& registry, std::shared_ptr<bridge::ChannelStore> channels,
                                    host::PostToUi post) {

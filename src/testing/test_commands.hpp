@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/startup.hpp"
 #include "bridge/channels.hpp"
 #include "bridge/registry.hpp"
 #include "host/hooks.hpp"
@@ -21,6 +22,6 @@ void register_test_commands(bridge::CommandRegistry& registry, PageChannelStream
 PageChannelStream page_channel_stream(std::shared_ptr<bridge::ChannelStore> store, host::PostToUi post_to_ui);
 
 // The program's hooks with the test commands added: what the harness runs with --test-commands.
-host::HooksFactory hooks_with_test_commands();
+app::HooksFactory hooks_with_test_commands();
 
 }  // namespace ordavin::commands

@@ -81,7 +81,7 @@ const char* window_kind(host::WindowEvent::Kind kind) {
   return "?";
 }
 
-Result<host::WebviewHooks> probe_hooks(host::HostEnvironment& environment) {
+Result<host::WebviewHooks> probe_hooks(app::HostEnvironment& environment) {
   host::WebviewHooks hooks;
   host::Runtime* runtime = &environment.runtime;
   hooks.init_scripts = [](const std::string& window_label, const std::string& webview_label, bool https)

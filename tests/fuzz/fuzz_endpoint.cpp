@@ -9,8 +9,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "bridge/endpoint.hpp"
-#include "bridge/names.hpp"
 #include "bridge/text.hpp"
+#include "support/names.hpp"
 
 namespace {
 

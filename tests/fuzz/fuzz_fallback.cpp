@@ -8,7 +8,7 @@
 
 #include "bridge/fallback.hpp"
 #include "bridge/js_value.hpp"
-#include "bridge/names.hpp"
+#include "support/names.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ordavin;

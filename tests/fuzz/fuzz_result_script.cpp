@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "bridge/js_value.hpp"
-#include "bridge/names.hpp"
 #include "bridge/result_script.hpp"
 #include "bridge/text.hpp"
+#include "support/names.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "access/authority.hpp"
-#include "bridge/names.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::access {
 

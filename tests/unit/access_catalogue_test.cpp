@@ -7,7 +7,7 @@
 #include "access/catalogue.hpp"
 #include "access/table.hpp"
 #include "app/context.hpp"
-#include "bridge/names.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::access {
 namespace {
@@ -243,7 +243,7 @@ TEST(ProgramTable, EveryRowIsOneLocalEntryForTheMainWindow) {
 }
 
 TEST(ProgramTable, TheApplicationContextCarriesIt) {
-  const app::Context context = app::build_context();
+  const host::Context context = app::build_context();
   EXPECT_EQ(context.access_table.allowed.size(), 93u);
   EXPECT_TRUE(context.access_table.allowed.contains("plugin:shell|open"));
   EXPECT_FALSE(context.access_table.allowed.contains("plugin:window|set_title"));

@@ -9,8 +9,8 @@
 #include "bridge/channel_value.hpp"
 #include "bridge/endpoint.hpp"
 #include "bridge/fallback.hpp"
-#include "bridge/names.hpp"
 #include "bridge/registry.hpp"
+#include "support/names.hpp"
 #include "bridge_fakes.hpp"
 
 namespace ordavin::bridge {

@@ -4,9 +4,9 @@
 
 #include "bridge/init_scripts.hpp"
 #include "bridge/js_value.hpp"
-#include "bridge/names.hpp"
 #include "bridge/result_script.hpp"
 #include "bridge/script_template.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::bridge {
 namespace {

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "bridge/channels.hpp"
-#include "bridge/names.hpp"
 #include "bridge/result_script.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::bridge {
 namespace {

@@ -6,7 +6,7 @@
 #include "app/context.hpp"
 #include "app/hooks_factory.hpp"
 #include "app/startup.hpp"
-#include "bridge/names.hpp"
+#include "support/names.hpp"
 #include "bridge_fakes.hpp"
 #include "commands/path.hpp"
 #include "testing/test_commands.hpp"
@@ -89,13 +89,13 @@ using testing::FakeRuntime;
 
 // The whole host side, as the program assembles it, with the real access table.
 struct Assembled {
-  app::Context context = app::build_context();
+  host::Context context = app::build_context();
   app::HostBuilder builder = app::HostBuilder::create().value();
   FakeRuntime runtime;
   host::WebviewHooks hooks;
 
   explicit Assembled(bool test_commands) {
-    host::HostEnvironment env{context, builder, runtime};
+    app::HostEnvironment env{context, builder, runtime};
     auto made = (test_commands ? hooks_with_test_commands() : app::program_hooks())(env);
     EXPECT_TRUE(made.ok()) << made.message();
     hooks = std::move(made).value();

@@ -22,7 +22,7 @@
 #include "bridge/events.hpp"
 #include "bridge/registry.hpp"
 #include "bridge_fakes.hpp"
-#include "host/request_budget.hpp"
+#include "bridge/request_budget.hpp"
 
 namespace ordavin {
 namespace {
@@ -297,7 +297,7 @@ TEST(ConcurrencyStress, ChannelStoreAndChannelsFromSeveralThreads) {
 }
 
 TEST(ConcurrencyStress, RequestBudgetNeverLetsMoreThanItsCapInFlight) {
-  host::RequestBudget budget(1000, 4000);
+  bridge::RequestBudget budget(1000, 4000);
   std::atomic<std::size_t> peak{0};
   std::atomic<int> refused{0};
   on_threads([&](int t) {

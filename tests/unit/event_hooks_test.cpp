@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/event_hooks.hpp"
-#include "bridge/names.hpp"
+#include "support/names.hpp"
 #include "fake_host.hpp"
 
 namespace ordavin::bridge {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bridge/events.hpp"
-#include "bridge/names.hpp"
+#include "support/names.hpp"
 #include "fake_host.hpp"
 
 namespace ordavin::bridge {

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "app/context.hpp"
-#include "host/host.hpp"
+#include "app/host.hpp"
 #include "host/languages.hpp"
 #include "host/window_geometry.hpp"
 #include "support/log.hpp"
@@ -88,28 +88,28 @@ TEST(InitialGeometry, CentresInTheWorkAreaAndKeepsWithinBounds) {
 }
 
 TEST(Host, WindowsOfTheManifestWithTheToolsReplacements) {
-  app::Context context = app::build_context();
+  host::Context context = app::build_context();
   {
-    Host host(app::HostBuilder{}, context, HostConfig{});
+    app::Host host(app::HostBuilder{}, context, app::HostConfig{});
     auto records = host.windows_to_create();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].label, "main");
-    EXPECT_EQ(Host::start_url(records[0]), manifest::kStartUrl);
+    EXPECT_EQ(app::Host::start_url(records[0]), manifest::kStartUrl);
   }
-  HostConfig config;
+  app::HostConfig config;
   config.start_url = "http://127.0.0.1:9/page";
   config.label = "other";
-  Host host(app::HostBuilder{}, context, config);
+  app::Host host(app::HostBuilder{}, context, config);
   auto records = host.windows_to_create();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].label, "other");
-  EXPECT_EQ(Host::start_url(records[0]), "http://127.0.0.1:9/page");
+  EXPECT_EQ(app::Host::start_url(records[0]), "http://127.0.0.1:9/page");
   EXPECT_EQ(records[0].title, "Ordavin");  // everything else stays the program's
 }
 
 TEST(Host, StartUrlOfALocalPage) {
   manifest::WindowRecord record;  // url: the app's index.html
-  EXPECT_EQ(Host::start_url(record), "ordavin://localhost/index.html");
+  EXPECT_EQ(app::Host::start_url(record), "ordavin://localhost/index.html");
 }
 
 class NullRuntime final : public Runtime {
@@ -122,11 +122,11 @@ class NullRuntime final : public Runtime {
   void destroy_window(const std::string&) override {}
 };
 
-class CountingPlugin final : public Plugin {
+class CountingPlugin final : public bridge::Plugin {
  public:
   CountingPlugin(std::atomic<int>& calls, bool fail) : calls_(calls), fail_(fail) {}
   std::string_view name() const override { return "counted"; }
-  Status setup(const app::Context&) override {
+  Status setup(const host::Context&) override {
     ++calls_;
     if (fail_) return Error{"cannot set up"};
     return {};
@@ -143,7 +143,7 @@ TEST(Host, BuildingSetsEveryPluginUpAndReportsAFailure) {
   for (bool fail : {false, true}) {
     app::HostBuilder builder;
     builder.add_plugin(std::make_unique<CountingPlugin>(calls, fail));
-    Host host(std::move(builder), app::build_context(), HostConfig{});
+    app::Host host(std::move(builder), app::build_context(), app::HostConfig{});
     Status built = host.build(runtime);
     EXPECT_EQ(built.ok(), !fail);
     if (fail) {
@@ -155,13 +155,13 @@ TEST(Host, BuildingSetsEveryPluginUpAndReportsAFailure) {
 
 TEST(Host, TheFactorysHooksAreKept) {
   NullRuntime runtime;
-  HostConfig config;
-  config.hooks_factory = [&](HostEnvironment&) -> Result<WebviewHooks> {
+  app::HostConfig config;
+  config.hooks_factory = [&](app::HostEnvironment&) -> Result<WebviewHooks> {
     WebviewHooks hooks;
     hooks.document_created = [](std::shared_ptr<Webview>, const DocumentId&, bool) {};
     return hooks;
   };
-  Host host(app::HostBuilder{}, app::build_context(), config);
+  app::Host host(app::HostBuilder{}, app::build_context(), config);
   ASSERT_TRUE(host.build(runtime).ok());
   EXPECT_TRUE(static_cast<bool>(host.hooks().document_created));
   EXPECT_FALSE(static_cast<bool>(host.hooks().ipc_request));

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "bridge/endpoint.hpp"
 #include "bridge/channels.hpp"
+#include "bridge/endpoint.hpp"
 #include "bridge/events.hpp"
 #include "bridge/fallback.hpp"
 #include "bridge/js_value.hpp"
-#include "bridge/result_script.hpp"
 #include "bridge/page_json.hpp"
-#include "host/request_budget.hpp"
+#include "bridge/request_budget.hpp"
+#include "bridge/result_script.hpp"
 
 namespace ordavin::bridge {
 namespace {
@@ -92,7 +92,7 @@ TEST(HostileBodies, NumbersGarbageAndBadTextFailWithTheParsersMessage) {
 }
 
 TEST(HostileBodies, OversizedFallbackMessagesAreNotParsed) {
-  const std::string padding(host::kMaxRequestBody, ' ');
+  const std::string padding(bridge::kMaxRequestBody, ' ');
   auto over = parse_fallback_message(fallback_call("{}") + padding);
   EXPECT_EQ(over.message(), "the message is larger than 67108864 bytes");
   auto at = parse_fallback_message(fallback_call("{}") + padding.substr(fallback_call("{}").size()));
@@ -118,7 +118,7 @@ TEST(HostileBodies, ProtoKeysReachPagesAsDataOnEveryInlinePath) {
 }
 
 TEST(RequestBudget, CapsEachBodyAndAllBodiesInFlight) {
-  host::RequestBudget budget(100, 250);
+  bridge::RequestBudget budget(100, 250);
   {
     auto a = budget.open();
     EXPECT_TRUE(a.add(60).ok());

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/context.hpp"
-#include "bridge/names.hpp"
 #include "manifest/manifest.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::manifest {
 namespace {
@@ -183,7 +183,7 @@ TEST(Icon, EverySizeIsAnOpaqueRgbaPng) {
 }
 
 TEST(Context, BuildsEveryPart) {
-  app::Context c = app::build_context();
+  host::Context c = app::build_context();
   EXPECT_EQ(c.manifest.productName, "Ordavin");
   EXPECT_EQ(c.assets.entries().size(), 1u);
   EXPECT_EQ(c.default_icon.rgba.size(), 1024u);

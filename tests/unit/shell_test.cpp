@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/context.hpp"
+#include "app/hooks_factory.hpp"
+#include "app/startup.hpp"
 #include "commands/open_scope.hpp"
 #include "commands/shell.hpp"
 #include "support/log.hpp"
+#include "support/names.hpp"
 #include "support/unicode_case.hpp"
-#include "app/hooks_factory.hpp"
-#include "app/startup.hpp"
-#include "bridge/names.hpp"
 #include "bridge_fakes.hpp"
 
 namespace ordavin::commands {
@@ -278,8 +278,8 @@ class ShellPluginTest : public ::testing::Test {
       return answer;
     });
   }
-  static app::Context context_with(nlohmann::json shell_settings) {
-    app::Context context;
+  static host::Context context_with(nlohmann::json shell_settings) {
+    host::Context context;
     if (!shell_settings.is_null()) context.manifest.plugins["shell"] = std::move(shell_settings);
     return context;
   }
@@ -377,7 +377,7 @@ class AssembledShell : public ShellPluginTest {
  protected:
   void SetUp() override {
     builder_.add_plugin(std::make_unique<ShellPlugin>(make()));
-    host::HostEnvironment env{context_, builder_, runtime_};
+    app::HostEnvironment env{context_, builder_, runtime_};
     auto made = app::program_hooks()(env);
     ASSERT_TRUE(made.ok()) << made.message();
     hooks_ = std::move(made).value();
@@ -405,7 +405,7 @@ class AssembledShell : public ShellPluginTest {
     return {header, std::string(answer->body.begin(), answer->body.end())};
   }
 
-  app::Context context_ = app::build_context();
+  host::Context context_ = app::build_context();
   app::HostBuilder builder_ = app::HostBuilder::create().value();
   FakeRuntime runtime_;
   host::WebviewHooks hooks_;
@@ -450,13 +450,13 @@ TEST(ShellStartup, InvalidScopeStopsStartUp) {
   app::Startup s;
   s.make_shell_plugin = make_shell_plugin;
   s.build_context = [] {
-    app::Context context = app::build_context();
+    host::Context context = app::build_context();
     context.manifest.plugins["shell"] = {{"open", "https://(x"}};
     return context;
   };
-  s.run_host = [](app::HostBuilder builder, app::Context context) -> Status {
+  s.run_host = [](app::HostBuilder builder, host::Context context) -> Status {
     FakeRuntime runtime;
-    host::HostEnvironment env{context, builder, runtime};
+    app::HostEnvironment env{context, builder, runtime};
     auto made = app::program_hooks()(env);
     if (!made) return made.error();
     return {};

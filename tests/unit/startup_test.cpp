@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/fatal.hpp"
-#include "app/os.hpp"
 #include "app/startup.hpp"
 #include "commands/shell.hpp"
+#include "support/os.hpp"
 
 namespace ordavin::app {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 Startup normal_startup() {
   Startup s;
   s.make_shell_plugin = commands::make_shell_plugin;
-  s.run_host = [](HostBuilder, Context) { return Status{}; };
+  s.run_host = [](HostBuilder, host::Context) { return Status{}; };
   return s;
 }
 
@@ -20,12 +20,12 @@ TEST(Startup, HandsBuilderAndContextToTheHostAndEndsWithZero) {
   std::size_t stack = 0;
   std::string thread_name;
   s.build_context = [&] {
-    stack = current_thread_stack_reserve();
+    stack = support::current_thread_stack_reserve();
     thread_name = thread_report_name();
     return build_context();
   };
   bool ran = false;
-  s.run_host = [&](HostBuilder builder, Context context) {
+  s.run_host = [&](HostBuilder builder, host::Context context) {
     ran = true;
     EXPECT_EQ(builder.invoke_key.size(), 20u);
     EXPECT_EQ(builder.plugins.size(), 1u);
@@ -41,9 +41,9 @@ TEST(Startup, HandsBuilderAndContextToTheHostAndEndsWithZero) {
 
 TEST(Startup, FatalErrorWhileBuildingTheContextEndsWith101) {
   Startup s = normal_startup();
-  s.build_context = []() -> Context { fatal("manifest exploded"); };
+  s.build_context = []() -> host::Context { fatal("manifest exploded"); };
   bool ran = false;
-  s.run_host = [&](HostBuilder, Context) {
+  s.run_host = [&](HostBuilder, host::Context) {
     ran = true;
     return Status{};
   };
@@ -59,7 +59,7 @@ TEST(Startup, FatalErrorWhileBuildingTheContextEndsWith101) {
 
 TEST(Startup, FailingRunStepEndsWith101AndItsMessage) {
   Startup s = normal_startup();
-  s.run_host = [](HostBuilder, Context) { return Status{Error{"plugin shell failed to set up: bad scope"}}; };
+  s.run_host = [](HostBuilder, host::Context) { return Status{Error{"plugin shell failed to set up: bad scope"}}; };
   testing::internal::CaptureStderr();
   EXPECT_EQ(run(std::move(s)), kExitFatal);
   std::string err = testing::internal::GetCapturedStderr();

@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/os.hpp"
 #include "app/startup.hpp"
-#include "host/window_geometry.hpp"
 #include "commands/shell_handoff.hpp"
 #include "host/win/dpi.hpp"
 #include "host/win/host.hpp"
 #include "host/win/main_window.hpp"
+#include "host/window_geometry.hpp"
 #include "manifest/manifest.hpp"
+#include "support/os.hpp"
 #include "quoting_cases.hpp"
 
 namespace {
@@ -86,14 +86,14 @@ std::optional<std::string> thread_description() {
 }
 
 void check_startup_services() {
-  check(ordavin::app::current_thread_stack_reserve() == 0x100000, "the main thread reserves 1 MiB of stack",
-        std::to_string(ordavin::app::current_thread_stack_reserve()));
+  check(ordavin::support::current_thread_stack_reserve() == 0x100000, "the main thread reserves 1 MiB of stack",
+        std::to_string(ordavin::support::current_thread_stack_reserve()));
 
   std::size_t reserve = 0;
   std::optional<std::string> name;
-  ordavin::Status ran = ordavin::app::run_on_thread(ordavin::app::kContextThreadName, ordavin::app::kContextThreadStack,
+  ordavin::Status ran = ordavin::support::run_on_thread(ordavin::app::kContextThreadName, ordavin::app::kContextThreadStack,
                                                     [&] {
-                                                      reserve = ordavin::app::current_thread_stack_reserve();
+                                                      reserve = ordavin::support::current_thread_stack_reserve();
                                                       name = thread_description();
                                                     });
   check(ran.ok(), "the context thread starts", ran.ok() ? "" : ran.message());
@@ -102,8 +102,8 @@ void check_startup_services() {
         name ? *name : "no description");
 
   std::array<std::uint8_t, 64> a{}, b{};
-  ordavin::Status first = ordavin::app::os_random(a);
-  ordavin::Status second = ordavin::app::os_random(b);
+  ordavin::Status first = ordavin::support::os_random(a);
+  ordavin::Status second = ordavin::support::os_random(b);
   bool all_zero = true;
   for (auto byte : a) all_zero = all_zero && byte == 0;
   check(first.ok() && second.ok() && a != b && !all_zero, "the system's random source fills buffers",

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "app/fatal.hpp"
-#include "app/os.hpp"
-#include "bridge/names.hpp"
-#include "host/gtk/glib_log.hpp"
+#include "bridge/request_budget.hpp"
 #include "host/gtk/downloads.hpp"
+#include "host/gtk/glib_log.hpp"
 #include "host/gtk/permissions.hpp"
 #include "host/gtk/profile.hpp"
 #include "host/gtk/sandbox.hpp"
@@ -23,8 +22,9 @@
 #include "host/gtk/user_languages.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/gtk/window.hpp"
-#include "host/request_budget.hpp"
 #include "support/log.hpp"
+#include "support/names.hpp"
+#include "support/os.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -137,8 +137,8 @@ void dispatch_endpoint_request(App& app, WebKitURISchemeRequest* request, const 
 }
 
 // What the command endpoint's request bodies may hold of this process, all web views together.
-host::RequestBudget& request_budget() {
-  static host::RequestBudget budget;
+bridge::RequestBudget& request_budget() {
+  static bridge::RequestBudget budget;
   return budget;
 }
 
@@ -150,7 +150,7 @@ struct BodyRead {
   std::weak_ptr<GtkHostWebview> webview;
   host::HttpRequest http;
   GInputStream* stream;
-  host::RequestBudget::Hold hold = request_budget().open();
+  bridge::RequestBudget::Hold hold = request_budget().open();
   std::vector<GBytes*> chunks;
 
   BodyRead(App* a, WebKitURISchemeRequest* r, std::weak_ptr<GtkHostWebview> w, host::HttpRequest h, GInputStream* s)
@@ -365,7 +365,7 @@ Result<std::string> web_extension_directory() {
                ", " + (candidates[1] / kExtensionFile).string() + ")"};
 }
 
-App::App(host::Host& host, std::string profile_name) : host_(host), profile_name_(std::move(profile_name)) {}
+App::App(app::Host& host, std::string profile_name) : host_(host), profile_name_(std::move(profile_name)) {}
 
 App::~App() {
   if (GtkSettings* settings = gtk_settings_get_default()) {
@@ -406,7 +406,7 @@ Status App::create_web_context() {
   g_free(cache_dir);
 
   webkit_web_context_set_web_extensions_directory(web_context_, extensions->c_str());
-  if (Status drawn = app::os_random(document_secret_); !drawn) return drawn.error();
+  if (Status drawn = support::os_random(document_secret_); !drawn) return drawn.error();
   webkit_web_context_set_web_extensions_initialization_user_data(
       web_context_, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, document_secret_.data(), document_secret_.size(),
                                               sizeof(std::uint8_t)));

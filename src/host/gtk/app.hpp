@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/host.hpp"
 #include "host/gtk/frame_messages.hpp"
-#include "host/host.hpp"
 
 namespace ordavin::gtk {
 
@@ -24,7 +24,7 @@ class SandboxCheck;
 class App final : public host::Runtime {
  public:
   // `profile_name` names the browser profile's folders under the user's data and cache folders.
-  explicit App(host::Host& host, std::string profile_name = "ordavin");
+  explicit App(app::Host& host, std::string profile_name = "ordavin");
   ~App() override;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -39,7 +39,7 @@ class App final : public host::Runtime {
   // Stops the loop; run() then returns `code`. UI thread.
   void exit(int code);
 
-  [[nodiscard]] host::Host& host() const { return host_; }
+  [[nodiscard]] app::Host& host() const { return host_; }
   [[nodiscard]] WebKitWebContext* web_context() const { return web_context_; }
   [[nodiscard]] std::span<const std::uint8_t> document_secret() const { return document_secret_; }
 
@@ -72,7 +72,7 @@ class App final : public host::Runtime {
                                                                         WebKitWebView* view) const;
   Status create_manifest_windows();
 
-  host::Host& host_;
+  app::Host& host_;
   std::string profile_name_;
   WebKitWebContext* web_context_ = nullptr;
   // Started with the run, before the display is opened, so that it is done by the time the

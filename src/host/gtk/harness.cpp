@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/hooks_factory.hpp"
 #include "app/startup.hpp"
 #include "commands/shell.hpp"
 #include "host/gtk/webview.hpp"
@@ -162,18 +163,18 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
   int exit_code = 0;
   app::Startup startup;
   startup.make_shell_plugin = commands::make_shell_plugin;
-  startup.run_host = [&](app::HostBuilder builder, app::Context context) -> Status {
-    host::HostConfig config;
+  startup.run_host = [&](app::HostBuilder builder, host::Context context) -> Status {
+    app::HostConfig config;
     if (setup.hooks_factory) {
       config.hooks_factory = setup.hooks_factory;
     } else {
       config.hooks_factory =
-          args.test_commands ? commands::hooks_with_test_commands() : host::application_hooks_factory();
+          args.test_commands ? commands::hooks_with_test_commands() : app::program_hooks();
     }
     config.start_url = args.url;
     config.label = args.label;
     if (args.assets) config.assets = std::make_shared<host::DirectoryAssets>(*args.assets);
-    host::Host host(std::move(builder), std::move(context), std::move(config));
+    app::Host host(std::move(builder), std::move(context), std::move(config));
     App app(host, setup.program_name);
 
     EvalRun eval;

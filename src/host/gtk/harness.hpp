@@ -34,7 +34,7 @@ Result<HarnessArgs> parse_harness_args(int argc, char** argv);
 // For tests of the host itself: hooks that replace the application's, and a look at the App
 // once its windows exist.
 struct HarnessSetup {
-  host::HooksFactory hooks_factory;
+  app::HooksFactory hooks_factory;
   std::function<void(App&)> on_windows_created;
   // Names the browser profile's folders.
   const char* program_name = "ordavin-harness";

@@ -18,10 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bridge/names.hpp"
 #include "host/gtk/frame_messages.hpp"
-#include "host/gtk/permission_intents.hpp"
 #include "host/gtk/history_keys.hpp"
+#include "host/gtk/permission_intents.hpp"
+#include "support/names.hpp"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <exception>
 #include <string_view>
 
-#include "bridge/names.hpp"
 #include "host/gtk/app.hpp"
 #include "host/gtk/crash_page.hpp"
 #include "host/gtk/downloads.hpp"
@@ -13,6 +12,7 @@
 #include "host/gtk/window.hpp"
 #include "host/local_origin.hpp"
 #include "support/log.hpp"
+#include "support/names.hpp"
 
 namespace ordavin::gtk::js {
 extern const std::string_view kJsMessagePort;
@@ -108,7 +108,7 @@ GtkHostWebview::GtkHostWebview(App& app, const std::shared_ptr<GtkHostWindow>& w
       window_(window),
       label_(record.label),
       window_label_(record.label),
-      start_url_(host::Host::start_url(record)),
+      start_url_(app::Host::start_url(record)),
       window_origin_(host::window_origin(start_url_, record.useHttpsScheme)),
       drag_drop_enabled_(record.dragDropEnabled),
       zoom_gestures_(record.zoomHotkeysEnabled) {}

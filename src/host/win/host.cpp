@@ -113,7 +113,7 @@ class ComApartment {
 
 class Host {
  public:
-  Host(app::HostBuilder builder, app::Context context) : builder_(std::move(builder)), context_(std::move(context)) {}
+  Host(app::HostBuilder builder, host::Context context) : builder_(std::move(builder)), context_(std::move(context)) {}
 
   // Every plugin sets itself up from the manifest; the first failure stops start-up with the
   // plugin's own error.
@@ -141,7 +141,7 @@ class Host {
 
  private:
   app::HostBuilder builder_;
-  app::Context context_;
+  host::Context context_;
   std::vector<std::unique_ptr<MainWindow>> windows_;
 };
 }  // namespace
@@ -169,7 +169,7 @@ int run_message_loop() {
 
 std::optional<std::string> take_loop_failure() { return std::exchange(g_loop_failure, std::nullopt); }
 
-Status run_host(app::HostBuilder builder, app::Context context) {
+Status run_host(app::HostBuilder builder, host::Context context) {
   become_dpi_aware();
   ComApartment com;
   if (FAILED(com.result())) return Error{"cannot initialise COM: " + system_error_text(static_cast<DWORD>(com.result()))};

@@ -12,7 +12,7 @@ namespace ordavin::host::win {
 // the windows of the manifest are created. Returns after the last window has been destroyed, or
 // with the error of a failed build. A window that cannot be created is a fatal error ("Failed to
 // setup app: ..."), raised on the main thread after the message being handled.
-Status run_host(app::HostBuilder builder, app::Context context);
+Status run_host(app::HostBuilder builder, host::Context context);
 
 // Runs `task` on the UI thread. Any thread may call it; the task is dropped when the loop is
 // gone. A task must not throw: one that does ends the loop with a fatal error.

@@ -1,5 +1,5 @@
-// The start-up services of app/os.hpp on Windows.
-#include "app/os.hpp"
+// The start-up services of support/os.hpp on Windows.
+#include "support/os.hpp"
 
 #include "host/win/win32.hpp"
 
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace ordavin::app {
+namespace ordavin::support {
 
 using host::win::export_as;
 using host::win::system_export;
@@ -105,4 +105,4 @@ Status run_on_thread(const std::string& name, std::size_t stack_reserve, std::fu
   return {};
 }
 
-}  // namespace ordavin::app
+}  // namespace ordavin::support

@@ -4,6 +4,6 @@
 
 namespace ordavin::names {
 #define ORDAVIN_NAME(id, text) inline constexpr std::string_view id = text;
-#include "bridge/names.def"
+#include "support/names.def"
 #undef ORDAVIN_NAME
 }  // namespace ordavin::names

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/os.hpp"
+#include "support/os.hpp"
 
-namespace ordavin::app {
+namespace ordavin::support {
 
 Status os_random(std::span<std::uint8_t> out) {
   std::size_t done = 0;
@@ -69,5 +69,5 @@ Status run_on_thread(const std::string& name, std::size_t stack_reserve, std::fu
   return {};
 }
 
-}  // namespace ordavin::app
+}  // namespace ordavin::support
 #endif

@@ -5,11 +5,11 @@
 #include "bridge/registry.hpp"
 #include "support/result.hpp"
 
-namespace ordavin::app {
+namespace ordavin::host {
 struct Context;
 }
 
-namespace ordavin::host {
+namespace ordavin::bridge {
 
 class Plugin {
  public:
@@ -18,10 +18,10 @@ class Plugin {
   [[nodiscard]] virtual std::string_view name() const = 0;
   // Builds the plugin's state from the manifest while the application is built; a failure stops
   // start-up.
-  virtual Status setup(const app::Context& context) = 0;
+  virtual Status setup(const host::Context& context) = 0;
   // Its commands and its page script (group.name is already name()). Called once, after a
   // successful setup; the group is registered before the host's built-in groups.
-  virtual void register_commands(bridge::CommandGroup& group) { (void)group; }
+  virtual void register_commands(CommandGroup& group) { (void)group; }
 };
 
-}  // namespace ordavin::host
+}  // namespace ordavin::bridge

@@ -12,36 +12,36 @@
 #include "host/hooks.hpp"
 #include "host/local_origin.hpp"
 
-namespace ordavin::host {
+namespace ordavin::app {
 
 // What the entry point chooses. The program leaves everything at its default; the test tool
 // swaps the start URL, the label and the asset source, and may add its test commands through
 // the hooks factory.
 struct HostConfig {
   HooksFactory hooks_factory;
-  std::shared_ptr<const AssetSource> assets;  // nullptr: the embedded table
+  std::shared_ptr<const host::AssetSource> assets;  // nullptr: the embedded table
   std::optional<std::string> start_url;       // replaces the main window's URL
   std::optional<std::string> label;           // replaces the main window's and web view's label
 };
 
 class Host {
  public:
-  Host(app::HostBuilder builder, app::Context context, HostConfig config);
+  Host(app::HostBuilder builder, host::Context context, HostConfig config);
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
   // Builds the application: the hooks factory (built-in command groups, then every plugin's
   // setup). Called once, before the event loop runs.
-  Status build(Runtime& runtime);
+  Status build(host::Runtime& runtime);
 
-  [[nodiscard]] const WebviewHooks& hooks() const { return hooks_; }
+  [[nodiscard]] const host::WebviewHooks& hooks() const { return hooks_; }
 
   // Drops the hooks, and with them the page bridge and its workers, once the event loop has
   // stopped and the platform layer has torn the remaining web views down (they still call the
   // hooks on their way out): a worker that finishes late then posts into a runtime that still
   // exists (and drops the task).
-  void shutdown() { hooks_ = WebviewHooks{}; }
-  [[nodiscard]] const app::Context& context() const { return context_; }
+  void shutdown() { hooks_ = host::WebviewHooks{}; }
+  [[nodiscard]] const host::Context& context() const { return context_; }
 
   // The window records whose create flag is set, with the entry point's replacements applied.
   [[nodiscard]] std::vector<manifest::WindowRecord> windows_to_create() const;
@@ -50,23 +50,20 @@ class Host {
   [[nodiscard]] static std::string start_url(const manifest::WindowRecord& record);
 
   // Answers a local-origin request of a web view whose window origin is given.
-  [[nodiscard]] HttpResponse answer_local(std::string_view url, std::string_view window_origin) const;
+  [[nodiscard]] host::HttpResponse answer_local(std::string_view url, std::string_view window_origin) const;
 
  private:
   app::HostBuilder builder_;
-  app::Context context_;
+  host::Context context_;
   HostConfig config_;
-  std::shared_ptr<const AssetSource> assets_;
-  LocalOriginSettings local_settings_;
-  WebviewHooks hooks_;
+  std::shared_ptr<const host::AssetSource> assets_;
+  host::LocalOriginSettings local_settings_;
+  host::WebviewHooks hooks_;
   std::optional<HostEnvironment> environment_;
 };
 
 // The hooks of a host without a page bridge: every plugin is set up and nothing else is
 // supplied (no scripts, no command endpoint).
-Result<WebviewHooks> plugin_only_hooks(HostEnvironment& environment);
+Result<host::WebviewHooks> plugin_only_hooks(HostEnvironment& environment);
 
-// The hooks factory the program and the test tool use; the page bridge supplies it.
-HooksFactory application_hooks_factory();
-
-}  // namespace ordavin::host
+}  // namespace ordavin::app

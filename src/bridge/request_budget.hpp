@@ -9,7 +9,7 @@
 
 #include "support/result.hpp"
 
-namespace ordavin::host {
+namespace ordavin::bridge {
 
 inline constexpr std::size_t kMaxRequestBody = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxBufferedBodies = std::size_t{256} << 20;
@@ -51,4 +51,4 @@ class RequestBudget {
   std::atomic<std::size_t> in_flight_{0};
 };
 
-}  // namespace ordavin::host
+}  // namespace ordavin::bridge

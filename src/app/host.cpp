@@ -1,16 +1,16 @@
-#include "host/host.hpp"
+#include "app/host.hpp"
 
-namespace ordavin::host {
+namespace ordavin::app {
 
-Host::Host(app::HostBuilder builder, app::Context context, HostConfig config)
+Host::Host(app::HostBuilder builder, host::Context context, HostConfig config)
     : builder_(std::move(builder)), context_(std::move(context)), config_(std::move(config)) {
-  assets_ = config_.assets ? config_.assets : std::make_shared<EmbeddedAssets>(context_.assets);
+  assets_ = config_.assets ? config_.assets : std::make_shared<host::EmbeddedAssets>(context_.assets);
   const auto& security = context_.manifest.app.security;
   if (security.headers) local_settings_.security_headers = *security.headers;
   local_settings_.csp = security.csp;
 }
 
-Status Host::build(Runtime& runtime) {
+Status Host::build(host::Runtime& runtime) {
   environment_.emplace(HostEnvironment{context_, builder_, runtime});
   HooksFactory factory = config_.hooks_factory ? config_.hooks_factory : plugin_only_hooks;
   auto hooks = factory(*environment_);
@@ -39,19 +39,19 @@ std::string Host::start_url(const manifest::WindowRecord& record) {
   if (record.url.kind != manifest::WebviewUrl::Kind::App) return record.url.value;
   std::string path = record.url.value;
   if (!path.starts_with('/')) path.insert(path.begin(), '/');
-  return local_origin(record.useHttpsScheme) + path;
+  return host::local_origin(record.useHttpsScheme) + path;
 }
 
-HttpResponse Host::answer_local(std::string_view url, std::string_view window_origin) const {
-  return answer_local_request(url, *assets_, window_origin, local_settings_);
+host::HttpResponse Host::answer_local(std::string_view url, std::string_view window_origin) const {
+  return host::answer_local_request(url, *assets_, window_origin, local_settings_);
 }
 
-Result<WebviewHooks> plugin_only_hooks(HostEnvironment& environment) {
+Result<host::WebviewHooks> plugin_only_hooks(HostEnvironment& environment) {
   for (const auto& plugin : environment.builder.plugins) {
     Status set_up = plugin->setup(environment.context);
     if (!set_up) return Error{std::string(plugin->name()) + ": " + set_up.message()};
   }
-  return WebviewHooks{};
+  return host::WebviewHooks{};
 }
 
-}  // namespace ordavin::host
+}  // namespace ordavin::app

@@ -1,6 +1,6 @@
-#include "host/request_budget.hpp"
+#include "bridge/request_budget.hpp"
 
-namespace ordavin::host {
+namespace ordavin::bridge {
 
 Status RequestBudget::Hold::add(std::size_t bytes) {
   RequestBudget& budget = *budget_;
@@ -24,4 +24,4 @@ void RequestBudget::Hold::release() {
   held_ = 0;
 }
 
-}  // namespace ordavin::host
+}  // namespace ordavin::bridge

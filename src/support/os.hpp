@@ -9,7 +9,7 @@
 
 #include "support/result.hpp"
 
-namespace ordavin::app {
+namespace ordavin::support {
 
 // Fills `out` from the operating system's random source.
 Status os_random(std::span<std::uint8_t> out);
@@ -24,4 +24,4 @@ void set_current_thread_name(const std::string& name);
 // The stack reservation of the calling thread in bytes, where the platform tells it; 0 otherwise.
 std::size_t current_thread_stack_reserve();
 
-}  // namespace ordavin::app
+}  // namespace ordavin::support
