@@ -19,6 +19,7 @@ import ctypes.util
 import http.server
 import json
 import os
+import random
 import re
 import select
 import shutil
@@ -64,32 +65,46 @@ def wait_until(found, what, timeout=60, process=None, detail=None):
 # ---- X server ---------------------------------------------------------------------------------
 
 class Xvfb:
-    """An Xvfb on a display number the server picks itself (-displayfd), so parallel tests never
-    collide."""
+    """An Xvfb on a display number of its own. The number is drawn at random from a wide range
+    (and drawn again while it is taken) rather than the lowest free one: a server that is still
+    shutting down removes its socket file after its lock, and would take the socket of a new
+    server that just claimed the same number. Clients outside the network namespace of the
+    display (the sandboxed web process) reach it only through that file."""
 
     def __init__(self, width=1920, height=1080, depth=24):
         self.size = (width, height)
+        for _ in range(20):
+            number = random.randrange(100, 30000)
+            if os.path.exists(f'/tmp/.X{number}-lock'):
+                continue
+            if self._start(number, width, height, depth):
+                self.display = f':{number}'
+                return
+        raise RuntimeError('Xvfb did not start')
+
+    def _start(self, number, width, height, depth):
+        """Starts the server on :number; False when it did not come up (the number was taken)."""
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write_fd), '-screen', '0', f'{width}x{height}x{depth}',
+            ['Xvfb', f':{number}', '-displayfd', str(write_fd), '-screen', '0', f'{width}x{height}x{depth}',
              '-nolisten', 'tcp', '-noreset'],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
-        number = b''
+        ready = b''
         deadline = time.monotonic() + 15
-        while not number.endswith(b'\n'):
+        while not ready.endswith(b'\n'):
             remaining = deadline - time.monotonic()
             if remaining <= 0 or not select.select([read_fd], [], [], remaining)[0]:
                 break
             chunk = os.read(read_fd, 16)
             if not chunk:
                 break
-            number += chunk
+            ready += chunk
         os.close(read_fd)
-        if not number.strip():
-            self.stop()
-            raise RuntimeError('Xvfb did not start')
-        self.display = ':' + number.decode().strip()
+        if ready.strip() == str(number).encode():
+            return True
+        self.stop()
+        return False
 
     def stop(self):
         if self.process.poll() is None:

@@ -106,7 +106,7 @@ class Installed(E2ETestCase):
         for name, path in (('build', binary('ORDAVIN_PROGRAM')), ('install', f'{self.prefix}/bin/ordavin')):
             with self.subTest(name):
                 program = symbols(path)
-                self.assertIn('ordavin::host::Host::answer_local', program)  # symbols are there to read
+                self.assertIn('ordavin::app::Host::answer_local', program)  # symbols are there to read
                 self.assertEqual([n for n in test_code if n in program], [])
 
     def test_the_installed_program_runs_from_where_it_is(self):
