@@ -72,9 +72,12 @@ host::HttpResponse text_response(int status, const std::string& text) {
 
 void on_local_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<App*>(data);
-  auto webview = app->find_webview(webkit_uri_scheme_request_get_web_view(request));
-  const std::string origin = webview ? webview->window_origin() : std::string("null");
-  finish_request(request, app->host().answer_local(webkit_uri_scheme_request_get_uri(request), origin));
+  const bool answered = guarded("the local origin", [&] {
+    auto webview = app->find_webview(webkit_uri_scheme_request_get_web_view(request));
+    const std::string origin = webview ? webview->window_origin() : std::string("null");
+    finish_request(request, app->host().answer_local(webkit_uri_scheme_request_get_uri(request), origin));
+  });
+  if (!answered) finish_request(request, text_response(500, "the local origin failed"));
 }
 
 // One command endpoint request waiting for its answer. The last copy of the responder may die
@@ -152,6 +155,9 @@ struct BodyRead {
   GInputStream* stream;
   bridge::RequestBudget::Hold hold = request_budget().open();
   std::vector<GBytes*> chunks;
+  // Answered, or handed to the endpoint, whose responder answers; until then the destructor
+  // owes WebKit the answer (a read that ends by an exception).
+  bool handed_over = false;
 
   BodyRead(App* a, WebKitURISchemeRequest* r, std::weak_ptr<GtkHostWebview> w, host::HttpRequest h, GInputStream* s)
       : app(a), request(r), webview(std::move(w)), http(std::move(h)), stream(s) {
@@ -160,6 +166,11 @@ struct BodyRead {
   BodyRead(const BodyRead&) = delete;
   BodyRead& operator=(const BodyRead&) = delete;
   ~BodyRead() {
+    if (!handed_over && !webview.expired()) {
+      guarded("answering a command request", [&] {
+        finish_request(request, text_response(500, "the request body could not be read"));
+      });
+    }
     for (GBytes* chunk : chunks) g_bytes_unref(chunk);
     g_object_unref(stream);
     g_object_unref(request);
@@ -185,11 +196,13 @@ enum class BodyStep { ReadMore, Finished };
 BodyStep take_body_read(BodyRead& read, GBytes* chunk, GError* error) {
   auto webview = read.webview.lock();
   if (!webview) {
+    read.handed_over = true;
     if (chunk != nullptr) g_bytes_unref(chunk);
     if (error != nullptr) g_error_free(error);
     return BodyStep::Finished;  // a web view that is gone has dropped its requests already
   }
   if (chunk == nullptr) {
+    read.handed_over = true;
     finish_request(read.request, text_response(500, std::string("cannot read the request body: ") +
                                                         (error != nullptr ? error->message : "unknown error")));
     if (error != nullptr) g_error_free(error);
@@ -199,6 +212,7 @@ BodyStep take_body_read(BodyRead& read, GBytes* chunk, GError* error) {
     if (Status taken = read.hold.add(g_bytes_get_size(chunk)); !taken) {
       // The rest of the body stays unread; the stream is closed with the request.
       g_bytes_unref(chunk);
+      read.handed_over = true;
       finish_request(read.request, text_response(500, taken.message()));
       return BodyStep::Finished;
     }
@@ -207,6 +221,7 @@ BodyStep take_body_read(BodyRead& read, GBytes* chunk, GError* error) {
   }
   g_bytes_unref(chunk);
   read.join_chunks();
+  read.handed_over = true;
   dispatch_endpoint_request(*read.app, read.request, webview, std::move(read.http));
   return BodyStep::Finished;
 }
@@ -219,7 +234,10 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
   GError* error = nullptr;
   GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-  if (take_body_read(*read, chunk, error) == BodyStep::ReadMore) read_body(std::move(read));
+  // A failure here leaves the request to the read's destructor, which answers it.
+  guarded("reading a command request", [&] {
+    if (take_body_read(*read, chunk, error) == BodyStep::ReadMore) read_body(std::move(read));
+  });
 }
 
 // Reads what the stream has without waiting (WebKit hands a request body over in memory, so
@@ -247,10 +265,12 @@ void read_body(std::unique_ptr<BodyRead> read) {
   g_input_stream_read_bytes_async(stream, kBodyChunk, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
 }
 
-void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* app = static_cast<App*>(data);
+// Reads a command request and hands it on; `handed_over` is set once the request has an answer
+// or someone who owes it one.
+void handle_endpoint_request(WebKitURISchemeRequest* request, App* app, bool& handed_over) {
   auto webview = app->find_webview(webkit_uri_scheme_request_get_web_view(request));
   if (!webview) {
+    handed_over = true;
     finish_request(request, text_response(500, "the request comes from an unknown web view"));
     return;
   }
@@ -276,11 +296,19 @@ void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
     }
   }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  handed_over = true;
   if (body == nullptr) {
     dispatch_endpoint_request(*app, request, webview, std::move(http));
     return;
   }
   read_body(std::make_unique<BodyRead>(app, request, webview, std::move(http), body));
+}
+
+void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
+  bool handed_over = false;  // answered, or given to the endpoint or to a body read that answers
+  const bool ran = guarded("a command request",
+                           [&] { handle_endpoint_request(request, static_cast<App*>(data), handed_over); });
+  if (!ran && !handed_over) finish_request(request, text_response(500, "the command request failed"));
 }
 
 // ---- following the system's light or dark preference -----------------------------------------
@@ -446,6 +474,21 @@ Status App::create_manifest_windows() {
 }
 
 Result<int> App::run() {
+  // However the run ends, by a return or by a fatal error thrown out of it, the windows that are
+  // left go first (their web views still call the hooks on their way out), then the portable
+  // side drops its hooks, and with them the page bridge, whose workers are joined: none of them
+  // can reach this App once it returns.
+  struct Teardown {
+    App& app;
+    ~Teardown() {
+      guarded("closing the windows", [this] {
+        auto remaining = app.windows_;
+        for (const auto& window : remaining) window->destroy();
+      });
+      app.host_.shutdown();
+    }
+  } teardown{*this};
+
   route_log_to_glib();
   sandbox_check_ = std::make_unique<SandboxCheck>();
   // The desktop knows the program by the manifest's identifier: it is the window class (X11)
@@ -488,9 +531,6 @@ Result<int> App::run() {
   gtk_main();
   running_ = false;
 
-  // Whatever is still open goes now, so that the web processes end with us.
-  auto remaining = windows_;
-  for (const auto& window : remaining) window->destroy();
   if (setup_failed_) app::fatal("Failed to setup app: " + setup_failure_);
   return exit_code_;
 }

@@ -207,7 +207,6 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
     if (setup.on_windows_created) app.on_windows_created = setup.on_windows_created;
 
     auto ran = app.run();
-    host.shutdown();
     if (eval.timeout_source != 0) g_source_remove(eval.timeout_source);
     if (!ran) return ran.error();
     exit_code = *ran;

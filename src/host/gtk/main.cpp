@@ -17,7 +17,6 @@ int main() {
     ordavin::app::Host host(std::move(builder), std::move(context), std::move(config));
     ordavin::gtk::App app(host, "ordavin");
     auto ran = app.run();
-    host.shutdown();
     if (!ran) return ran.error();
     return {};
   };

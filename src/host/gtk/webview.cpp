@@ -23,18 +23,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "ordavin::host::webview";
 
-// Runs a portable hook without letting an exception unwind through GTK.
-template <class Fn>
-void guarded(std::string_view what, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    log::error(kLogTarget, std::string(what) + " failed: " + e.what());
-  } catch (...) {
-    log::error(kLogTarget, std::string(what) + " failed");
-  }
-}
-
 void add_user_script(WebKitUserContentManager* manager, const std::string& source, host::InitScript::World world) {
   // Every frame, before the document's own scripts, in registration order.
   const std::string transport_world(names::kTransportWorld);
@@ -289,7 +277,7 @@ void GtkHostWebview::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
   auto* self = static_cast<GtkHostWebview*>(data);
   auto keep = self->shared_from_this();
   if (event == WEBKIT_LOAD_FINISHED) {
-    if (self->app_.on_load_finished) self->app_.on_load_finished(*self);
+    if (self->app_.on_load_finished) guarded("on_load_finished", [&] { self->app_.on_load_finished(*self); });
   }
 }
 

@@ -7,6 +7,7 @@
 #include "host/gtk/app.hpp"
 #include "host/gtk/browser_keys.hpp"
 #include "host/gtk/theme.hpp"
+#include "host/gtk/ui_thread.hpp"
 #include "host/gtk/view_frame.hpp"
 #include "host/gtk/webview.hpp"
 #include "host/window_geometry.hpp"
@@ -179,14 +180,9 @@ void GtkHostWindow::destroy() {
 bool GtkHostWindow::raise(const host::WindowEvent& event) {
   const auto& hook = app_.host().hooks().window_event;
   if (!hook) return false;
-  try {
-    return hook(shared_from_this(), event);
-  } catch (const std::exception& e) {
-    log::error(kLogTarget, std::string("window event handler failed: ") + e.what());
-  } catch (...) {
-    log::error(kLogTarget, "window event handler failed");
-  }
-  return false;
+  bool cancel = false;
+  guarded("window event handler", [&] { cancel = hook(shared_from_this(), event); });
+  return cancel;
 }
 
 gboolean GtkHostWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
