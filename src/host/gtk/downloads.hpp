@@ -28,11 +28,4 @@ void handle_downloads(WebKitWebContext* context, LocalAnswer local_answer);
 // Windows browser does. Before the web view's first load; UI thread.
 void attach_downloads(WebKitWebView* view);
 
-// The folder downloads go to: the user's download folder, else the home folder.
-std::string download_folder();
-
-// Gives the finished file at `partial` the first free name among `name`, "name (1)", ... in
-// `folder`, never replacing an existing entry. Returns the final path.
-Result<std::string> move_into_place(const std::string& partial, const std::string& folder, const std::string& name);
-
 }  // namespace ordavin::gtk
