@@ -47,6 +47,14 @@ void register_test_commands(bridge::CommandRegistry& registry, PageChannelStream
                           if (Status s = stream(call, channel->id, *count, message); !s) return fail(s.error());
                           return InvokeResponse::ok(nullptr);
                         }});
+  // Asks the web view for its address from a worker, which only the UI thread may do: the host
+  // must stop the call rather than touch the browser from another thread.
+  registry.register_app_command("webview_url_from_worker",
+                                Command{Command::Mode::Async, [](const CommandCall& call) {
+                                  auto webview = call.webview.lock();
+                                  if (!webview) return InvokeResponse::error_text("the web view is gone");
+                                  return InvokeResponse::ok(webview->url());
+                                }});
   // Holds a worker for `ms` milliseconds (at most a minute) before it answers, so that tests can
   // end a web view or the process while calls are in flight. The record of each finished call
   // tells such a test that the late answers have been handed back.

@@ -73,6 +73,8 @@ class LocalPage(BridgeCase):
         self.assertEqual(out['echo'], {'nested': [1, 'two', None]})
         self.assertEqual(out['bytes'], {'isBuffer': True, 'length': 300, 'at257': 1})
         self.assertEqual(out['missing'], 'invalid args `value` for command `echo`: command echo missing required key value')
+        # A method only the UI thread may call, called from a command's worker, is refused.
+        self.assertRegex(out['fromWorker'], r'GtkHostWebview::url\(\) const was called off the UI thread$')
 
     def test_callback_ids_still_in_use_are_never_given_again(self):
         status, out, err = self.run_page(f'{LOCAL}/index.html', 'callback_ids.js', test_commands=True)

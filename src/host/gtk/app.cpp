@@ -203,6 +203,7 @@ Result<int> App::run() {
     }
   } teardown{*this};
 
+  become_ui_thread();
   route_log_to_glib();
   sandbox_check_ = std::make_unique<SandboxCheck>();
   // The desktop knows the program by the manifest's identifier: it is the window class (X11)
@@ -273,11 +274,18 @@ std::shared_ptr<GtkHostWebview> App::find_webview(WebKitWebView* view) const {
 
 void App::post(std::function<void()> task) { post_to_ui(std::move(task)); }
 
-std::vector<std::shared_ptr<host::Window>> App::windows() const { return {windows_.begin(), windows_.end()}; }
+std::vector<std::shared_ptr<host::Window>> App::windows() const {
+  require_ui_thread();
+  return {windows_.begin(), windows_.end()};
+}
 
-std::vector<std::shared_ptr<host::Webview>> App::webviews() const { return {webviews_.begin(), webviews_.end()}; }
+std::vector<std::shared_ptr<host::Webview>> App::webviews() const {
+  require_ui_thread();
+  return {webviews_.begin(), webviews_.end()};
+}
 
 std::shared_ptr<host::Window> App::window(const std::string& label) const {
+  require_ui_thread();
   for (const auto& window : windows_) {
     if (window->label() == label) return window;
   }
@@ -285,6 +293,7 @@ std::shared_ptr<host::Window> App::window(const std::string& label) const {
 }
 
 std::shared_ptr<host::Webview> App::webview(const std::string& label) const {
+  require_ui_thread();
   for (const auto& webview : webviews_) {
     if (webview->label() == label) return webview;
   }
@@ -292,6 +301,7 @@ std::shared_ptr<host::Webview> App::webview(const std::string& label) const {
 }
 
 void App::destroy_window(const std::string& label) {
+  require_ui_thread();
   for (const auto& window : windows_) {
     if (window->label() == label) {
       auto keep = window;

@@ -2,14 +2,19 @@
 
 #include <glib.h>
 
-#include <exception>
+#include <atomic>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "support/log.hpp"
 
 namespace ordavin::gtk {
 namespace {
+
+// The thread that runs GTK's loop; no thread's id until App::run starts.
+std::atomic<std::thread::id> g_ui_thread;
 
 gboolean run_task(gpointer data) {
   guarded("a UI task", *static_cast<std::function<void()>*>(data));
@@ -35,6 +40,15 @@ void report_failure(std::string_view what, const char* reason) noexcept {
   }
 }
 
-bool on_ui_thread() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
+void become_ui_thread() { g_ui_thread.store(std::this_thread::get_id()); }
+
+bool on_ui_thread() { return std::this_thread::get_id() == g_ui_thread.load(); }
+
+void require_ui_thread(std::source_location where) {
+  if (on_ui_thread()) return;
+  std::string message = std::string(where.function_name()) + " was called off the UI thread";
+  log::error("ordavin::host", message);
+  throw std::logic_error(message);
+}
 
 }  // namespace ordavin::gtk

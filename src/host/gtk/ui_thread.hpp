@@ -7,6 +7,7 @@
 // body through guarded(), so that no exception unwinds through C frames.
 #include <exception>
 #include <functional>
+#include <source_location>
 #include <string_view>
 #include <utility>
 
@@ -14,8 +15,16 @@ namespace ordavin::gtk {
 
 void post_to_ui(std::function<void()> task);
 
-// Whether the caller runs on the UI thread (the owner of GLib's default main context).
+// Makes the calling thread the UI thread: the one that runs GTK's loop, for the whole run.
+void become_ui_thread();
+
+// Whether the caller runs on the UI thread.
 bool on_ui_thread();
+
+// For the methods that only the UI thread may call (GTK and WebKit are not thread-safe): a call
+// from another thread is the caller's fault; it is logged and stopped with std::logic_error,
+// which the caller's task or command reports as its failure.
+void require_ui_thread(std::source_location where = std::source_location::current());
 
 // Logs that `what` failed, with the exception's text when there is one. Never throws.
 void report_failure(std::string_view what, const char* reason) noexcept;

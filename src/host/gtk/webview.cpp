@@ -195,6 +195,7 @@ void GtkHostWebview::eval(std::string script) {
 }
 
 void GtkHostWebview::eval_in(const host::DocumentId& document, std::string script) {
+  require_ui_thread();
   if (view_ == nullptr || !is_current(document)) return;
   GVariant* parameters = g_variant_new("(tts)", static_cast<guint64>(document.frame),
                                        static_cast<guint64>(document.serial), script.c_str());
@@ -203,16 +204,19 @@ void GtkHostWebview::eval_in(const host::DocumentId& document, std::string scrip
 }
 
 bool GtkHostWebview::is_current(const host::DocumentId& document) const {
+  require_ui_thread();
   auto it = documents_.find(document.frame);
   return it != documents_.end() && it->second == document.serial;
 }
 
 std::string GtkHostWebview::url() const {
+  require_ui_thread();
   const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
   return uri != nullptr ? uri : "";
 }
 
 host::PhysicalPosition GtkHostWebview::position() const {
+  require_ui_thread();
   if (view_ == nullptr) return {};
   GtkAllocation allocation;
   gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
@@ -221,6 +225,7 @@ host::PhysicalPosition GtkHostWebview::position() const {
 }
 
 host::PhysicalSize GtkHostWebview::size() const {
+  require_ui_thread();
   if (view_ == nullptr) return {};
   GtkAllocation allocation;
   gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
@@ -229,7 +234,10 @@ host::PhysicalSize GtkHostWebview::size() const {
           static_cast<std::uint32_t>(std::max(0, allocation.height * scale))};
 }
 
-std::shared_ptr<host::Window> GtkHostWebview::window() const { return window_.lock(); }
+std::shared_ptr<host::Window> GtkHostWebview::window() const {
+  require_ui_thread();
+  return window_.lock();
+}
 
 // ---- page requests ------------------------------------------------------------------------------
 

@@ -275,11 +275,13 @@ int GtkHostWindow::scale() const {
 }
 
 std::string GtkHostWindow::title() const {
+  require_ui_thread();
   const char* text = window_ != nullptr ? gtk_window_get_title(window_) : nullptr;
   return text != nullptr ? text : "";
 }
 
 host::PhysicalSize GtkHostWindow::inner_size() const {
+  require_ui_thread();
   if (window_ == nullptr) return {};
   gint w = 0, h = 0;
   gtk_window_get_size(window_, &w, &h);
@@ -287,6 +289,7 @@ host::PhysicalSize GtkHostWindow::inner_size() const {
 }
 
 host::PhysicalSize GtkHostWindow::outer_size() const {
+  require_ui_thread();
   GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
   if (gdk_window == nullptr) return inner_size();
   GdkRectangle frame;
@@ -295,6 +298,7 @@ host::PhysicalSize GtkHostWindow::outer_size() const {
 }
 
 host::PhysicalPosition GtkHostWindow::inner_position() const {
+  require_ui_thread();
   GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
   if (gdk_window == nullptr) return {};
   gint x = 0, y = 0;
@@ -303,6 +307,7 @@ host::PhysicalPosition GtkHostWindow::inner_position() const {
 }
 
 host::PhysicalPosition GtkHostWindow::outer_position() const {
+  require_ui_thread();
   GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
   if (gdk_window == nullptr) return {};
   GdkRectangle frame;
@@ -310,7 +315,10 @@ host::PhysicalPosition GtkHostWindow::outer_position() const {
   return {frame.x * scale(), frame.y * scale()};
 }
 
-double GtkHostWindow::scale_factor() const { return scale(); }
+double GtkHostWindow::scale_factor() const {
+  require_ui_thread();
+  return scale();
+}
 
 namespace {
 bool has_state(GtkWindow* window, GdkWindowState flag) {
@@ -319,20 +327,49 @@ bool has_state(GtkWindow* window, GdkWindowState flag) {
 }
 }  // namespace
 
-bool GtkHostWindow::is_fullscreen() const { return has_state(window_, GDK_WINDOW_STATE_FULLSCREEN); }
-bool GtkHostWindow::is_minimized() const { return has_state(window_, GDK_WINDOW_STATE_ICONIFIED); }
-bool GtkHostWindow::is_maximized() const { return has_state(window_, GDK_WINDOW_STATE_MAXIMIZED); }
-bool GtkHostWindow::is_focused() const { return window_ != nullptr && gtk_window_has_toplevel_focus(window_); }
-bool GtkHostWindow::is_decorated() const { return window_ != nullptr && gtk_window_get_decorated(window_); }
-bool GtkHostWindow::is_resizable() const { return window_ != nullptr && gtk_window_get_resizable(window_); }
-bool GtkHostWindow::is_closable() const { return window_ != nullptr && gtk_window_get_deletable(window_); }
-bool GtkHostWindow::is_visible() const { return window_ != nullptr && gtk_widget_get_visible(GTK_WIDGET(window_)); }
-bool GtkHostWindow::is_enabled() const { return window_ != nullptr && gtk_widget_get_sensitive(GTK_WIDGET(window_)); }
+bool GtkHostWindow::is_fullscreen() const {
+  require_ui_thread();
+  return has_state(window_, GDK_WINDOW_STATE_FULLSCREEN);
+}
+bool GtkHostWindow::is_minimized() const {
+  require_ui_thread();
+  return has_state(window_, GDK_WINDOW_STATE_ICONIFIED);
+}
+bool GtkHostWindow::is_maximized() const {
+  require_ui_thread();
+  return has_state(window_, GDK_WINDOW_STATE_MAXIMIZED);
+}
+bool GtkHostWindow::is_focused() const {
+  require_ui_thread();
+  return window_ != nullptr && gtk_window_has_toplevel_focus(window_);
+}
+bool GtkHostWindow::is_decorated() const {
+  require_ui_thread();
+  return window_ != nullptr && gtk_window_get_decorated(window_);
+}
+bool GtkHostWindow::is_resizable() const {
+  require_ui_thread();
+  return window_ != nullptr && gtk_window_get_resizable(window_);
+}
+bool GtkHostWindow::is_closable() const {
+  require_ui_thread();
+  return window_ != nullptr && gtk_window_get_deletable(window_);
+}
+bool GtkHostWindow::is_visible() const {
+  require_ui_thread();
+  return window_ != nullptr && gtk_widget_get_visible(GTK_WIDGET(window_));
+}
+bool GtkHostWindow::is_enabled() const {
+  require_ui_thread();
+  return window_ != nullptr && gtk_widget_get_sensitive(GTK_WIDGET(window_));
+}
 bool GtkHostWindow::is_always_on_top() const {
+  require_ui_thread();
   return has_state(window_, GDK_WINDOW_STATE_ABOVE) || (always_on_top_ && window_ != nullptr);
 }
 
 std::optional<host::Monitor> GtkHostWindow::current_monitor() const {
+  require_ui_thread();
   GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return std::nullopt;
@@ -343,6 +380,7 @@ std::optional<host::Monitor> GtkHostWindow::current_monitor() const {
 }
 
 std::optional<host::Monitor> GtkHostWindow::primary_monitor() const {
+  require_ui_thread();
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
   if (monitor == nullptr) return std::nullopt;
@@ -350,6 +388,7 @@ std::optional<host::Monitor> GtkHostWindow::primary_monitor() const {
 }
 
 std::optional<host::Monitor> GtkHostWindow::monitor_from_point(double x, double y) const {
+  require_ui_thread();
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return std::nullopt;
   for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
@@ -362,6 +401,7 @@ std::optional<host::Monitor> GtkHostWindow::monitor_from_point(double x, double 
 }
 
 std::vector<host::Monitor> GtkHostWindow::available_monitors() const {
+  require_ui_thread();
   std::vector<host::Monitor> monitors;
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return monitors;
@@ -372,6 +412,7 @@ std::vector<host::Monitor> GtkHostWindow::available_monitors() const {
 }
 
 Result<host::PhysicalPoint> GtkHostWindow::cursor_position() const {
+  require_ui_thread();
   GdkDisplay* display = gdk_display_get_default();
   GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
   GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
@@ -381,9 +422,13 @@ Result<host::PhysicalPoint> GtkHostWindow::cursor_position() const {
   return host::PhysicalPoint{x * scale(), y * scale()};
 }
 
-host::Theme GtkHostWindow::theme() const { return current_theme(); }
+host::Theme GtkHostWindow::theme() const {
+  require_ui_thread();
+  return current_theme();
+}
 
 Status GtkHostWindow::toggle_maximize() {
+  require_ui_thread();
   if (window_ == nullptr) return Error{"the window is gone"};
   if (!gtk_window_get_resizable(window_) || !maximizable_) return {};
   if (gtk_window_is_maximized(window_)) {
@@ -395,6 +440,7 @@ Status GtkHostWindow::toggle_maximize() {
 }
 
 Status GtkHostWindow::start_dragging() {
+  require_ui_thread();
   if (window_ == nullptr) return Error{"the window is gone"};
   GdkDisplay* display = gdk_display_get_default();
   GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
@@ -407,6 +453,7 @@ Status GtkHostWindow::start_dragging() {
 }
 
 std::vector<std::shared_ptr<host::Webview>> GtkHostWindow::webviews() const {
+  require_ui_thread();
   std::vector<std::shared_ptr<host::Webview>> live;
   for (const auto& weak : webviews_) {
     if (auto webview = weak.lock(); webview && webview->view() != nullptr) live.push_back(webview);
