@@ -18,7 +18,6 @@ class NullWebview : public host::Webview {
  public:
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
-  void eval(std::string) override {}
   void eval_in(const host::DocumentId&, std::string) override {}
   bool is_current(const host::DocumentId&) const override { return true; }
   std::string url() const override { return "ordavin://localhost/"; }

@@ -26,9 +26,6 @@ app::HooksFactory page_bridge_hooks(AccessDeciderFactory decider_for, MoreComman
     auto channels = std::make_shared<bridge::ChannelStore>();
 
     for (auto& plugin : env.builder.plugins) {
-      if (Status s = plugin->setup(env.context); !s) return s.error();
-    }
-    for (auto& plugin : env.builder.plugins) {
       bridge::CommandGroup group;
       group.name = std::string(plugin->name());
       plugin->register_commands(group);

@@ -1,5 +1,8 @@
 #include "app/host.hpp"
 
+#include "app/hooks_factory.hpp"
+#include "commands/shell.hpp"
+
 namespace ordavin::app {
 
 Host::Host(app::HostBuilder builder, host::Context context, HostConfig config)
@@ -11,9 +14,12 @@ Host::Host(app::HostBuilder builder, host::Context context, HostConfig config)
 }
 
 Status Host::build(host::Runtime& runtime) {
+  for (auto& plugin : builder_.plugins) {
+    if (Status set_up = plugin->setup(context_); !set_up) return set_up;
+  }
+  if (!config_.hooks_factory) return {};
   environment_.emplace(HostEnvironment{context_, builder_, runtime});
-  HooksFactory factory = config_.hooks_factory ? config_.hooks_factory : plugin_only_hooks;
-  auto hooks = factory(*environment_);
+  auto hooks = config_.hooks_factory(*environment_);
   if (!hooks) return hooks.error();
   hooks_ = std::move(hooks).value();
   return {};
@@ -46,12 +52,16 @@ host::HttpResponse Host::answer_local(std::string_view url, std::string_view win
   return host::answer_local_request(url, *assets_, window_origin, local_settings_);
 }
 
-Result<host::WebviewHooks> plugin_only_hooks(HostEnvironment& environment) {
-  for (const auto& plugin : environment.builder.plugins) {
-    Status set_up = plugin->setup(environment.context);
-    if (!set_up) return Error{std::string(plugin->name()) + ": " + set_up.message()};
-  }
-  return host::WebviewHooks{};
+Startup program_startup(std::function<Status(Host&)> run_loop) {
+  Startup startup;
+  startup.make_shell_plugin = commands::make_shell_plugin;
+  startup.run_host = [run_loop = std::move(run_loop)](HostBuilder builder, host::Context context) {
+    HostConfig config;
+    config.hooks_factory = program_hooks();
+    Host host(std::move(builder), std::move(context), std::move(config));
+    return run_loop(host);
+  };
+  return startup;
 }
 
 }  // namespace ordavin::app

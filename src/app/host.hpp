@@ -2,6 +2,7 @@
 // The portable host: what the platform layer needs to know about the application to create its
 // windows and web views and to answer the local origin. The platform layer owns the event loop
 // and implements Runtime; everything it decides from the manifest is asked of this class.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +19,10 @@ namespace ordavin::app {
 // swaps the start URL, the label and the asset source, and may add its test commands through
 // the hooks factory.
 struct HostConfig {
-  HooksFactory hooks_factory;
-  std::shared_ptr<const host::AssetSource> assets;  // nullptr: the embedded table
-  std::optional<std::string> start_url;       // replaces the main window's URL
-  std::optional<std::string> label;           // replaces the main window's and web view's label
+  HooksFactory hooks_factory{};                       // empty: no page bridge (no scripts, no command endpoint)
+  std::shared_ptr<const host::AssetSource> assets{};  // nullptr: the embedded table
+  std::optional<std::string> start_url{};             // replaces the main window's URL
+  std::optional<std::string> label{};                 // replaces the main window's and web view's label
 };
 
 class Host {
@@ -30,8 +31,8 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // Builds the application: the hooks factory (built-in command groups, then every plugin's
-  // setup). Called once, before the event loop runs.
+  // Builds the application: every plugin's setup (the first failure stops the build with the
+  // plugin's own error), then the hooks factory's hooks. Called once, before the event loop runs.
   Status build(host::Runtime& runtime);
 
   [[nodiscard]] const host::WebviewHooks& hooks() const { return hooks_; }
@@ -42,6 +43,7 @@ class Host {
   // exists (and drops the task).
   void shutdown() { hooks_ = host::WebviewHooks{}; }
   [[nodiscard]] const host::Context& context() const { return context_; }
+  [[nodiscard]] const app::HostBuilder& builder() const { return builder_; }
 
   // The window records whose create flag is set, with the entry point's replacements applied.
   [[nodiscard]] std::vector<manifest::WindowRecord> windows_to_create() const;
@@ -62,8 +64,9 @@ class Host {
   std::optional<HostEnvironment> environment_;
 };
 
-// The hooks of a host without a page bridge: every plugin is set up and nothing else is
-// supplied (no scripts, no command endpoint).
-Result<host::WebviewHooks> plugin_only_hooks(HostEnvironment& environment);
+// The program's start-up, the same on every platform: the external-open plugin and the page
+// bridge's hooks over the compiled-in access table. `run_loop` is the platform's part: it builds
+// the host (Host::build) and runs the event loop until the last window has closed.
+Startup program_startup(std::function<Status(Host&)> run_loop);
 
 }  // namespace ordavin::app

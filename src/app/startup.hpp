@@ -35,8 +35,8 @@ struct HostEnvironment {
   host::Runtime& runtime;
 };
 
-// Builds the hooks when the application is built (before the event loop runs): the built-in
-// command groups and every plugin's setup happen here. A failure stops start-up with
+// Builds the hooks when the application is built (before the event loop runs), after every
+// plugin has set itself up: the command groups are registered here. A failure stops start-up with
 // "error while running Ordavin desktop app: ...".
 using HooksFactory = std::function<Result<host::WebviewHooks>(HostEnvironment&)>;
 
@@ -46,7 +46,7 @@ struct Startup {
   std::function<host::Context()> build_context = app::build_context;
   // Creates the external-open plugin.
   std::function<std::unique_ptr<bridge::Plugin>()> make_shell_plugin;
-  // The run step: builds the application (built-in groups, then every plugin's setup) and runs
+  // The run step: builds the application (every plugin's setup, then the hooks) and runs
   // the event loop. Returns when the loop has stopped after the last window closed, or with the
   // host's error when the build failed.
   std::function<Status(HostBuilder, host::Context)> run_host;

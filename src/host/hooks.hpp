@@ -4,9 +4,9 @@
 // hooks; the portable side supplies them once, when the application is built, and reaches the
 // live windows and web views through `Runtime`.
 //
-// Threads: every hook is called on the UI thread. The Window and Runtime members are for the UI
-// thread too, except Runtime::post and Webview::eval / FrameMessage::reply, which any thread may
-// call.
+// Threads: every hook is called on the UI thread. The Window, Webview and Runtime members and
+// FrameMessage::reply are for the UI thread too; Runtime::post is the one way onto it, which any
+// thread may call.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -24,8 +24,9 @@ struct InitScript {
 };
 
 // A string posted through the fallback transport by one document, with that document's origin
-// as it was when its scripts were set up. `reply` evaluates a script in that same document;
-// callable from any thread, it does nothing once the document has ended.
+// as it was when its scripts were set up. `reply` evaluates a script in that same document, on
+// the UI thread only (an answer from a worker is queued to it once, by whoever runs the worker);
+// it does nothing once the document has ended or the web view is gone.
 struct FrameMessage {
   std::string body;
   DocumentId document;
@@ -41,11 +42,10 @@ class Webview {
   virtual ~Webview() = default;
   [[nodiscard]] virtual const std::string& label() const = 0;
   [[nodiscard]] virtual const std::string& window_label() const = 0;
-  // Evaluates a script in the main frame. Callable from any thread: it is posted to the UI
-  // thread, and dropped if the web view is gone by then.
-  virtual void eval(std::string script) = 0;
+  // Everything here is for the UI thread only; a platform method called from another thread
+  // stops with std::logic_error. Scripts reach a page only through eval_in, so each answer is
+  // queued to the UI thread at most once, by whoever produced it off that thread.
 
-  // The rest is for the UI thread.
   // Evaluates a script in one document, in the page's world; dropped unless that document is
   // still its frame's current one.
   virtual void eval_in(const DocumentId& document, std::string script) = 0;

@@ -17,7 +17,6 @@ class FakeWebview : public host::Webview {
   FakeWebview(std::string label = "main", std::string window = "main") : label_(std::move(label)), window_(std::move(window)) {}
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return window_; }
-  void eval(std::string script) override { evaluated.push_back(std::move(script)); }
   // Every document is current until the test ends it.
   void eval_in(const host::DocumentId& document, std::string script) override {
     if (!is_current(document)) return;

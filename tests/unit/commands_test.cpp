@@ -5,6 +5,7 @@
 
 #include "app/context.hpp"
 #include "app/hooks_factory.hpp"
+#include "app/host.hpp"
 #include "app/startup.hpp"
 #include "support/names.hpp"
 #include "bridge_fakes.hpp"
@@ -89,16 +90,16 @@ using testing::FakeRuntime;
 
 // The whole host side, as the program assembles it, with the real access table.
 struct Assembled {
-  host::Context context = app::build_context();
-  app::HostBuilder builder = app::HostBuilder::create().value();
   FakeRuntime runtime;
-  host::WebviewHooks hooks;
+  app::Host host;
+  const app::HostBuilder& builder = host.builder();
+  const host::WebviewHooks& hooks = host.hooks();
 
-  explicit Assembled(bool test_commands) {
-    app::HostEnvironment env{context, builder, runtime};
-    auto made = (test_commands ? hooks_with_test_commands() : app::program_hooks())(env);
-    EXPECT_TRUE(made.ok()) << made.message();
-    hooks = std::move(made).value();
+  explicit Assembled(bool test_commands)
+      : host(app::HostBuilder::create().value(), app::build_context(),
+             app::HostConfig{.hooks_factory = test_commands ? hooks_with_test_commands() : app::program_hooks()}) {
+    Status built = host.build(runtime);
+    EXPECT_TRUE(built.ok()) << built.message();
   }
 
   // One endpoint call; returns (status, response header, body).

@@ -16,15 +16,12 @@ class RecordingWebview : public host::Webview {
       : label_(std::move(label)), window_label_(window_label.empty() ? label_ : std::move(window_label)) {}
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return window_label_; }
-  void eval(std::string script) override {
-    scripts.push_back(std::move(script));
-    if (on_eval) on_eval();
-  }
   // Every document is current until the test ends it.
   void eval_in(const host::DocumentId& document, std::string script) override {
     if (!is_current(document)) return;
     documents.push_back(document);
-    eval(std::move(script));
+    scripts.push_back(std::move(script));
+    if (on_eval) on_eval();
   }
   bool is_current(const host::DocumentId& document) const override { return !ended.contains(document); }
   std::string url() const override { return "ordavin://localhost/"; }

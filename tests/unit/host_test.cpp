@@ -137,20 +137,29 @@ class CountingPlugin final : public bridge::Plugin {
   bool fail_;
 };
 
-TEST(Host, BuildingSetsEveryPluginUpAndReportsAFailure) {
-  std::atomic<int> calls = 0;
+TEST(Host, BuildingSetsEveryPluginUpBeforeTheHooksAndStopsAtTheFirstFailure) {
   NullRuntime runtime;
   for (bool fail : {false, true}) {
+    std::atomic<int> calls = 0;
+    bool factory_ran = false;
+    app::HostConfig config;
+    config.hooks_factory = [&](app::HostEnvironment&) -> Result<WebviewHooks> {
+      EXPECT_EQ(calls, 2);  // every plugin is set up before the hooks are made
+      factory_ran = true;
+      return WebviewHooks{};
+    };
     app::HostBuilder builder;
     builder.add_plugin(std::make_unique<CountingPlugin>(calls, fail));
-    app::Host host(std::move(builder), app::build_context(), app::HostConfig{});
+    builder.add_plugin(std::make_unique<CountingPlugin>(calls, false));
+    app::Host host(std::move(builder), app::build_context(), config);
     Status built = host.build(runtime);
     EXPECT_EQ(built.ok(), !fail);
+    EXPECT_EQ(factory_ran, !fail);
+    EXPECT_EQ(calls, fail ? 1 : 2);
     if (fail) {
-      EXPECT_EQ(built.message(), "counted: cannot set up");
+      EXPECT_EQ(built.message(), "cannot set up");  // the plugin's own error
     }
   }
-  EXPECT_EQ(calls, 2);
 }
 
 TEST(Host, TheFactorysHooksAreKept) {

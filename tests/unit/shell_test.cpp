@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "app/context.hpp"
 #include "app/hooks_factory.hpp"
+#include "app/host.hpp"
 #include "app/startup.hpp"
 #include "commands/open_scope.hpp"
 #include "commands/shell.hpp"
@@ -376,11 +378,11 @@ using testing::FakeRuntime;
 class AssembledShell : public ShellPluginTest {
  protected:
   void SetUp() override {
-    builder_.add_plugin(std::make_unique<ShellPlugin>(make()));
-    app::HostEnvironment env{context_, builder_, runtime_};
-    auto made = app::program_hooks()(env);
-    ASSERT_TRUE(made.ok()) << made.message();
-    hooks_ = std::move(made).value();
+    app::HostBuilder builder = app::HostBuilder::create().value();
+    builder.add_plugin(std::make_unique<ShellPlugin>(make()));
+    host_.emplace(std::move(builder), app::build_context(), app::HostConfig{.hooks_factory = app::program_hooks()});
+    Status built = host_->build(runtime_);
+    ASSERT_TRUE(built.ok()) << built.message();
   }
 
   // One endpoint call; returns (response header, body).
@@ -388,11 +390,11 @@ class AssembledShell : public ShellPluginTest {
     host::HttpRequest r;
     r.method = "POST";
     r.url = "ipc://localhost/" + cmd;
-    r.headers = {{"Content-Type", "application/json"}, {"Ordavin-Invoke-Key", builder_.invoke_key},
+    r.headers = {{"Content-Type", "application/json"}, {"Ordavin-Invoke-Key", host_->builder().invoke_key},
                  {"Origin", origin}, {"Ordavin-Callback", "1"}, {"Ordavin-Error", "2"}};
     r.body.assign(body.begin(), body.end());
     std::optional<host::HttpResponse> answer;
-    hooks_.ipc_request(runtime_.main_view, std::move(r), [&](host::HttpResponse a) { answer = std::move(a); });
+    host_->hooks().ipc_request(runtime_.main_view, std::move(r), [&](host::HttpResponse a) { answer = std::move(a); });
     for (int i = 0; i < 400 && !answer; ++i) {
       runtime_.ui.drain();
       if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -405,10 +407,8 @@ class AssembledShell : public ShellPluginTest {
     return {header, std::string(answer->body.begin(), answer->body.end())};
   }
 
-  host::Context context_ = app::build_context();
-  app::HostBuilder builder_ = app::HostBuilder::create().value();
   FakeRuntime runtime_;
-  host::WebviewHooks hooks_;
+  std::optional<app::Host> host_;
 };
 
 TEST_F(AssembledShell, LocalPagesOpenRemotePagesAreRefused) {
@@ -437,7 +437,7 @@ TEST_F(AssembledShell, LocalPagesOpenRemotePagesAreRefused) {
 }
 
 TEST_F(AssembledShell, LinkInterceptionComesFirstAmongTheGroupScripts) {
-  auto scripts = hooks_.init_scripts("main", "main", false);
+  auto scripts = host_->hooks().init_scripts("main", "main", false);
   ASSERT_TRUE(scripts.ok()) << scripts.message();
   // bridge global, transport (both halves), metadata, core bundle, then shell, path, event and
   // window.
@@ -456,10 +456,8 @@ TEST(ShellStartup, InvalidScopeStopsStartUp) {
   };
   s.run_host = [](app::HostBuilder builder, host::Context context) -> Status {
     FakeRuntime runtime;
-    app::HostEnvironment env{context, builder, runtime};
-    auto made = app::program_hooks()(env);
-    if (!made) return made.error();
-    return {};
+    app::Host host(std::move(builder), std::move(context), app::HostConfig{.hooks_factory = app::program_hooks()});
+    return host.build(runtime);
   };
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(app::run(std::move(s)), 101);

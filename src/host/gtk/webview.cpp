@@ -184,16 +184,6 @@ void GtkHostWebview::load_start_url() {
 
 // ---- host::Webview ------------------------------------------------------------------------------
 
-void GtkHostWebview::eval(std::string script) {
-  std::weak_ptr<GtkHostWebview> weak = weak_from_this();
-  post_to_ui([weak, script = std::move(script)] {
-    auto self = weak.lock();
-    if (!self || self->view_ == nullptr) return;
-    webkit_web_view_evaluate_javascript(self->view_, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-  });
-}
-
 void GtkHostWebview::eval_in(const host::DocumentId& document, std::string script) {
   require_ui_thread();
   if (view_ == nullptr || !is_current(document)) return;
@@ -348,9 +338,7 @@ void GtkHostWebview::on_frame_message(GVariant* parameters) {
   message.document = {frame, serial};
   std::weak_ptr<GtkHostWebview> weak = keep;
   message.reply = [weak, document = message.document](std::string script) {
-    post_to_ui([weak, document, script = std::move(script)]() mutable {
-      if (auto target = weak.lock()) target->eval_in(document, std::move(script));
-    });
+    if (auto target = weak.lock()) target->eval_in(document, std::move(script));
   };
   guarded("frame_message", [&] { hook(keep, std::move(message)); });
 }

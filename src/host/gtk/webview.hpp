@@ -32,7 +32,6 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   // host::Webview
   [[nodiscard]] const std::string& label() const override { return label_; }
   [[nodiscard]] const std::string& window_label() const override { return window_label_; }
-  void eval(std::string script) override;
   void eval_in(const host::DocumentId& document, std::string script) override;
   [[nodiscard]] bool is_current(const host::DocumentId& document) const override;
   [[nodiscard]] std::string url() const override;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/fatal.hpp"
+#include "app/host.hpp"
 #include "host/win/dpi.hpp"
 #include "host/win/main_window.hpp"
 #include "host/win/webview2.hpp"
@@ -111,24 +112,23 @@ class ComApartment {
   HRESULT result_;
 };
 
-class Host {
+// The Win32 side of the portable runtime. The windows here carry no live web view (this build
+// cannot drive the runtime), so there are no host windows or web views to hand out yet.
+class WinRuntime final : public host::Runtime {
  public:
-  Host(app::HostBuilder builder, host::Context context) : builder_(std::move(builder)), context_(std::move(context)) {}
-
-  // Every plugin sets itself up from the manifest; the first failure stops start-up with the
-  // plugin's own error.
-  Status build() {
-    for (auto& plugin : builder_.plugins) {
-      if (Status set_up = plugin->setup(context_); !set_up) return set_up;
-    }
-    return {};
+  void post(std::function<void()> task) override { post_to_ui(std::move(task)); }
+  [[nodiscard]] std::vector<std::shared_ptr<host::Window>> windows() const override { return {}; }
+  [[nodiscard]] std::vector<std::shared_ptr<host::Webview>> webviews() const override { return {}; }
+  [[nodiscard]] std::shared_ptr<host::Window> window(const std::string&) const override { return nullptr; }
+  [[nodiscard]] std::shared_ptr<host::Webview> webview(const std::string&) const override { return nullptr; }
+  void destroy_window(const std::string& label) override {
+    std::erase_if(windows_, [&](const std::unique_ptr<MainWindow>& window) { return window->label() == label; });
   }
 
-  // The loop is running: create every window of the manifest whose create flag is set.
-  void create_windows() {
-    for (const manifest::WindowRecord& record : context_.manifest.app.windows) {
-      if (!record.create) continue;
-      auto window = MainWindow::create(record, context_.default_icon);
+  // The loop is running: create every window the host asks for.
+  void create_windows(const app::Host& host) {
+    for (const manifest::WindowRecord& record : host.windows_to_create()) {
+      auto window = MainWindow::create(record, host.context().default_icon);
       if (!window) return stop_loop_with(kSetupFailed + window.message());
       MainWindow& created = **window;
       windows_.push_back(std::move(window).value());
@@ -140,8 +140,6 @@ class Host {
   void close_windows() { windows_.clear(); }
 
  private:
-  app::HostBuilder builder_;
-  host::Context context_;
   std::vector<std::unique_ptr<MainWindow>> windows_;
 };
 }  // namespace
@@ -169,22 +167,23 @@ int run_message_loop() {
 
 std::optional<std::string> take_loop_failure() { return std::exchange(g_loop_failure, std::nullopt); }
 
-Status run_host(app::HostBuilder builder, host::Context context) {
+Status run_host(app::Host& host) {
   become_dpi_aware();
   ComApartment com;
   if (FAILED(com.result())) return Error{"cannot initialise COM: " + system_error_text(static_cast<DWORD>(com.result()))};
 
-  Host host(std::move(builder), std::move(context));
-  if (Status built = host.build(); !built) return built;
+  WinRuntime runtime;
+  if (Status built = host.build(runtime); !built) return built;
 
   auto dispatcher = Dispatcher::create();
   if (!dispatcher) return dispatcher.error();
-  post_to_ui([&host] { host.create_windows(); });
+  post_to_ui([&runtime, &host] { runtime.create_windows(host); });
   run_message_loop();
 
   std::optional<std::string> failure = take_loop_failure();
-  host.close_windows();
+  runtime.close_windows();
   dispatcher.value().reset();
+  host.shutdown();
   if (failure) app::fatal(*failure);
   return {};
 }

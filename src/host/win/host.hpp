@@ -4,15 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "app/startup.hpp"
+#include "app/host.hpp"
 
 namespace ordavin::host::win {
 
-// Builds the application (every plugin's setup), then runs the message loop; once the loop runs,
-// the windows of the manifest are created. Returns after the last window has been destroyed, or
-// with the error of a failed build. A window that cannot be created is a fatal error ("Failed to
-// setup app: ..."), raised on the main thread after the message being handled.
-Status run_host(app::HostBuilder builder, host::Context context);
+// Builds the host (every plugin's setup, then its hooks), then runs the message loop; once the
+// loop runs, the windows the host asks for are created. Returns after the last window has been
+// destroyed, or with the error of a failed build. A window that cannot be created is a fatal
+// error ("Failed to setup app: ..."), raised on the main thread after the message being handled.
+Status run_host(app::Host& host);
 
 // Runs `task` on the UI thread. Any thread may call it; the task is dropped when the loop is
 // gone. A task must not throw: one that does ends the loop with a fatal error.
