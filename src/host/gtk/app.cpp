@@ -7,10 +7,12 @@
 
 #include "app/fatal.hpp"
 #include "host/gtk/downloads.hpp"
+#include "host/gtk/glib_handles.hpp"
 #include "host/gtk/glib_log.hpp"
 #include "host/gtk/permissions.hpp"
 #include "host/gtk/profile.hpp"
 #include "host/gtk/scheme_requests.hpp"
+#include "host/gtk/theme.hpp"
 #include "host/gtk/sandbox.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/user_languages.hpp"
@@ -24,65 +26,6 @@ namespace ordavin::gtk {
 namespace {
 
 constexpr const char* kExtensionFile = "libordavin-webext.so";
-
-// ---- following the system's light or dark preference -----------------------------------------
-
-// The desktop portal publishes the user's colour-scheme choice (1: prefer dark, 2: prefer
-// light); GTK 3 themes and WebKit's prefers-color-scheme follow gtk-application-prefer-dark-theme.
-void apply_color_scheme(GVariant* value) {
-  while (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-    GVariant* inner = g_variant_get_variant(value);
-    g_variant_unref(value);
-    value = inner;
-  }
-  if (value == nullptr) return;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
-    guint32 scheme = g_variant_get_uint32(value);
-    if (GtkSettings* settings = gtk_settings_get_default()) {
-      g_object_set(settings, "gtk-application-prefer-dark-theme", scheme == 1 ? TRUE : FALSE, nullptr);
-    }
-  }
-  g_variant_unref(value);
-}
-
-void on_portal_signal(GDBusProxy*, gchar*, gchar* signal, GVariant* parameters, gpointer) {
-  if (g_strcmp0(signal, "SettingChanged") != 0 || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
-  const char* space = nullptr;
-  const char* key = nullptr;
-  GVariant* value = nullptr;
-  g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
-  if (g_strcmp0(space, "org.freedesktop.appearance") == 0 && g_strcmp0(key, "color-scheme") == 0) {
-    apply_color_scheme(value);
-  } else if (value != nullptr) {
-    g_variant_unref(value);
-  }
-}
-
-void on_color_scheme_read(GObject* source, GAsyncResult* result, gpointer) {
-  GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, nullptr);
-  if (reply == nullptr) return;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  apply_color_scheme(value);
-  g_variant_unref(reply);
-}
-
-void on_portal_proxy(GObject*, GAsyncResult* result, gpointer) {
-  GDBusProxy* proxy = g_dbus_proxy_new_for_bus_finish(result, nullptr);
-  if (proxy == nullptr) return;  // no portal: the GTK theme alone decides
-  g_signal_connect(proxy, "g-signal", G_CALLBACK(on_portal_signal), nullptr);
-  g_dbus_proxy_call(proxy, "ReadOne", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
-                    G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, on_color_scheme_read, nullptr);
-  // The proxy stays for the run so that changes keep arriving.
-}
-
-void follow_system_color_scheme() {
-  // Only on a session that has a bus: connecting would otherwise start one of its own.
-  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) return;
-  g_dbus_proxy_new_for_bus(G_BUS_TYPE_SESSION, G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START, nullptr,
-                           "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                           "org.freedesktop.portal.Settings", nullptr, on_portal_proxy, nullptr);
-}
 
 void on_theme_setting(GObject*, GParamSpec*, gpointer data) {
   auto* app = static_cast<App*>(data);
@@ -115,7 +58,6 @@ App::~App() {
       if (handler != 0) g_signal_handler_disconnect(settings, handler);
     }
   }
-  if (web_context_ != nullptr) g_object_unref(web_context_);
 }
 
 Status App::create_web_context() {
@@ -124,42 +66,39 @@ Status App::create_web_context() {
 
   // The profile lives where WebKitGTK puts it for the program: its data and cache folders named
   // after the program. Cookies are kept there too, so a login survives a restart.
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), profile_name_.c_str(), nullptr);
-  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), profile_name_.c_str(), nullptr);
-  for (const gchar* folder : {data_dir, cache_dir}) {
+  GCharHandle data_dir(g_build_filename(g_get_user_data_dir(), profile_name_.c_str(), nullptr));
+  GCharHandle cache_dir(g_build_filename(g_get_user_cache_dir(), profile_name_.c_str(), nullptr));
+  for (const gchar* folder : {data_dir.get(), cache_dir.get()}) {
     if (Status made = make_profile_folder_private(folder); !made) log::warn("ordavin::host", made.message());
   }
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
-                                                                   "base-cache-directory", cache_dir, nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  auto data = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(), "base-cache-directory",
+                                                    cache_dir.get(), nullptr));
+  web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+  WebKitWebContext* context = web_context_.get();
   // Before anything can start a web process.
-  sandbox_check_->apply(web_context_, *extensions);
+  sandbox_check_->apply(context, *extensions);
   sandbox_check_.reset();
-  gchar* cookie_file = g_build_filename(data_dir, "cookies.sqlite", nullptr);
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookie_file,
-                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  g_free(cookie_file);
-  g_object_unref(data);
-  handle_downloads(web_context_, [this](const std::string& uri, WebKitWebView* view) {
+  GCharHandle cookie_file(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
+                                               cookie_file.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  handle_downloads(context, [this](const std::string& uri, WebKitWebView* view) {
     return local_download_answer(uri, view);
   });
-  handle_permissions(web_context_, data_dir);
-  g_free(data_dir);
-  g_free(cache_dir);
+  handle_permissions(context, data_dir.get());
 
-  webkit_web_context_set_web_extensions_directory(web_context_, extensions->c_str());
+  webkit_web_context_set_web_extensions_directory(context, extensions->c_str());
   if (Status drawn = support::os_random(document_secret_); !drawn) return drawn.error();
   webkit_web_context_set_web_extensions_initialization_user_data(
-      web_context_, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, document_secret_.data(), document_secret_.size(),
+      context, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, document_secret_.data(), document_secret_.size(),
                                               sizeof(std::uint8_t)));
-  apply_user_languages(web_context_);
+  apply_user_languages(context);
 
   const std::string local_scheme(names::kLocalName);
-  webkit_web_context_register_uri_scheme(web_context_, local_scheme.c_str(), on_local_request, this, nullptr);
-  webkit_web_context_register_uri_scheme(web_context_, kEndpointScheme, on_endpoint_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(context, local_scheme.c_str(), on_local_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(context, kEndpointScheme, on_endpoint_request, this, nullptr);
   // Secure, so that https pages may reach both; CORS-enabled, so that the answers' CORS headers
   // decide. (Registering them as local would cut https pages off.)
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   for (const char* scheme : {local_scheme.c_str(), kEndpointScheme}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
@@ -256,9 +195,8 @@ void App::exit(int code) {
 }
 
 std::optional<host::HttpResponse> App::local_download_answer(const std::string& uri, WebKitWebView* view) const {
-  gchar* scheme = g_uri_parse_scheme(uri.c_str());
-  const bool local = scheme != nullptr && g_ascii_strcasecmp(scheme, std::string(names::kLocalName).c_str()) == 0;
-  g_free(scheme);
+  GCharHandle scheme(g_uri_parse_scheme(uri.c_str()));
+  const bool local = scheme && g_ascii_strcasecmp(scheme.get(), std::string(names::kLocalName).c_str()) == 0;
   if (!local) return std::nullopt;
   auto webview = find_webview(view);
   return host_.answer_local(uri, webview ? webview->window_origin() : std::string("null"));

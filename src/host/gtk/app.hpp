@@ -14,6 +14,7 @@
 
 #include "app/host.hpp"
 #include "host/gtk/frame_messages.hpp"
+#include "host/gtk/glib_handles.hpp"
 
 namespace ordavin::gtk {
 
@@ -40,7 +41,7 @@ class App final : public host::Runtime {
   void exit(int code);
 
   [[nodiscard]] app::Host& host() const { return host_; }
-  [[nodiscard]] WebKitWebContext* web_context() const { return web_context_; }
+  [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
   [[nodiscard]] std::span<const std::uint8_t> document_secret() const { return document_secret_; }
 
   // Called on the UI thread once the windows of the manifest exist.
@@ -74,7 +75,7 @@ class App final : public host::Runtime {
 
   app::Host& host_;
   std::string profile_name_;
-  WebKitWebContext* web_context_ = nullptr;
+  GObjectHandle<WebKitWebContext> web_context_;
   // Started with the run, before the display is opened, so that it is done by the time the
   // browser context is made.
   std::unique_ptr<SandboxCheck> sandbox_check_;

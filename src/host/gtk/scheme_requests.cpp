@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -11,13 +12,13 @@
 #include "bridge/request_budget.hpp"
 #include "host/gtk/app.hpp"
 #include "host/gtk/frame_messages.hpp"
+#include "host/gtk/glib_handles.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/webview.hpp"
 #include "support/names.hpp"
 
 namespace ordavin::gtk {
 namespace {
-
 
 bool header_text_ok(const std::string& text) {
   return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
@@ -27,23 +28,22 @@ bool header_text_ok(const std::string& text) {
 void finish_request(WebKitURISchemeRequest* request, host::HttpResponse answer) {
   using Body = std::vector<std::uint8_t>;
   auto* body = new Body(std::move(answer.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer owned) { delete static_cast<Body*>(owned); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  GBytesHandle bytes(g_bytes_new_with_free_func(body->data(), body->size(),
+                                                [](gpointer owned) { delete static_cast<Body*>(owned); }, body));
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
   // Once a header map is given the content type must be in it too, or the page sees none.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : answer.headers) {
     if (name.empty() || !header_text_ok(name) || !header_text_ok(value)) continue;
     soup_message_headers_append(headers, name.c_str(), value.c_str());
-    if (host::ascii_iequals(name, "Content-Type")) webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    if (host::ascii_iequals(name, "Content-Type")) {
+      webkit_uri_scheme_response_set_content_type(response.get(), value.c_str());
+    }
   }
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers over
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // The glue's own failure answers; readable by any page, since they carry nothing but the text.
@@ -60,19 +60,18 @@ host::HttpResponse text_response(int status, const std::string& text) {
 // thread (every synchronous command's) finishes the request at once; one from a worker is queued
 // to the UI thread once.
 struct PendingAnswer {
-  WebKitURISchemeRequest* request;
+  GObjectHandle<WebKitURISchemeRequest> request;
   std::weak_ptr<GtkHostWebview> webview;
   std::atomic<bool> answered{false};
 
-  PendingAnswer(WebKitURISchemeRequest* r, std::weak_ptr<GtkHostWebview> w) : request(r), webview(std::move(w)) {
-    g_object_ref(request);
-  }
+  PendingAnswer(WebKitURISchemeRequest* r, std::weak_ptr<GtkHostWebview> w) : request(retain(r)), webview(std::move(w)) {}
   PendingAnswer(const PendingAnswer&) = delete;
   PendingAnswer& operator=(const PendingAnswer&) = delete;
   ~PendingAnswer() {
-    auto release = [r = request, done = answered.load(), w = std::move(webview)] {
-      if (!done && !w.expired()) finish_request(r, text_response(500, "the command endpoint gave no answer"));
-      g_object_unref(r);
+    // The request is released on the UI thread, after the answer it may still owe.
+    std::shared_ptr<WebKitURISchemeRequest> r(request.release(), GObjectUnref<WebKitURISchemeRequest>{});
+    auto release = [r = std::move(r), done = answered.load(), w = std::move(webview)] {
+      if (!done && !w.expired()) finish_request(r.get(), text_response(500, "the command endpoint gave no answer"));
     };
     if (on_ui_thread()) {
       release();
@@ -88,11 +87,11 @@ host::Responder make_responder(WebKitURISchemeRequest* request, const std::share
     if (pending->answered.exchange(true)) return;
     // A web view that is gone has dropped its requests already.
     if (on_ui_thread()) {
-      if (!pending->webview.expired()) finish_request(pending->request, std::move(answer));
+      if (!pending->webview.expired()) finish_request(pending->request.get(), std::move(answer));
       return;
     }
     post_to_ui([pending, answer = std::move(answer)]() mutable {
-      if (!pending->webview.expired()) finish_request(pending->request, std::move(answer));
+      if (!pending->webview.expired()) finish_request(pending->request.get(), std::move(answer));
     });
   };
 }
@@ -124,40 +123,35 @@ bridge::RequestBudget& request_budget() {
 // come and joined once, so a large body is never copied while it grows.
 struct BodyRead {
   App* app;
-  WebKitURISchemeRequest* request;
+  GObjectHandle<WebKitURISchemeRequest> request;
   std::weak_ptr<GtkHostWebview> webview;
   host::HttpRequest http;
-  GInputStream* stream;
+  GObjectHandle<GInputStream> stream;
   bridge::RequestBudget::Hold hold = request_budget().open();
-  std::vector<GBytes*> chunks;
+  std::vector<GBytesHandle> chunks;
   // Answered, or handed to the endpoint, whose responder answers; until then the destructor
   // owes WebKit the answer (a read that ends by an exception).
   bool handed_over = false;
 
-  BodyRead(App* a, WebKitURISchemeRequest* r, std::weak_ptr<GtkHostWebview> w, host::HttpRequest h, GInputStream* s)
-      : app(a), request(r), webview(std::move(w)), http(std::move(h)), stream(s) {
-    g_object_ref(request);  // the stream is ours already
-  }
+  BodyRead(App* a, WebKitURISchemeRequest* r, std::weak_ptr<GtkHostWebview> w, host::HttpRequest h,
+           GObjectHandle<GInputStream> s)
+      : app(a), request(retain(r)), webview(std::move(w)), http(std::move(h)), stream(std::move(s)) {}
   BodyRead(const BodyRead&) = delete;
   BodyRead& operator=(const BodyRead&) = delete;
   ~BodyRead() {
     if (!handed_over && !webview.expired()) {
       guarded("answering a command request", [&] {
-        finish_request(request, text_response(500, "the request body could not be read"));
+        finish_request(request.get(), text_response(500, "the request body could not be read"));
       });
     }
-    for (GBytes* chunk : chunks) g_bytes_unref(chunk);
-    g_object_unref(stream);
-    g_object_unref(request);
   }
 
   void join_chunks() {
     http.body.reserve(hold.held());
-    for (GBytes* chunk : chunks) {
+    for (const GBytesHandle& chunk : chunks) {
       gsize size = 0;
-      const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+      const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk.get(), &size));
       http.body.insert(http.body.end(), bytes, bytes + size);
-      g_bytes_unref(chunk);
     }
     chunks.clear();
   }
@@ -167,37 +161,32 @@ struct BodyRead {
 enum class BodyStep { ReadMore, Finished };
 
 // Takes the outcome of one read: a chunk to keep, the end of the body (the call goes on to the
-// endpoint), or a failure (answered). `chunk` and `error` are taken over.
-BodyStep take_body_read(BodyRead& read, GBytes* chunk, GError* error) {
+// endpoint), or a failure (answered).
+BodyStep take_body_read(BodyRead& read, GBytesHandle chunk, const GErrorHandle& error) {
   auto webview = read.webview.lock();
   if (!webview) {
     read.handed_over = true;
-    if (chunk != nullptr) g_bytes_unref(chunk);
-    if (error != nullptr) g_error_free(error);
     return BodyStep::Finished;  // a web view that is gone has dropped its requests already
   }
-  if (chunk == nullptr) {
+  if (!chunk) {
     read.handed_over = true;
-    finish_request(read.request, text_response(500, std::string("cannot read the request body: ") +
-                                                        (error != nullptr ? error->message : "unknown error")));
-    if (error != nullptr) g_error_free(error);
+    finish_request(read.request.get(), text_response(500, std::string("cannot read the request body: ") +
+                                                              (error ? error->message : "unknown error")));
     return BodyStep::Finished;
   }
-  if (g_bytes_get_size(chunk) > 0) {
-    if (Status taken = read.hold.add(g_bytes_get_size(chunk)); !taken) {
+  if (const gsize size = g_bytes_get_size(chunk.get()); size > 0) {
+    if (Status taken = read.hold.add(size); !taken) {
       // The rest of the body stays unread; the stream is closed with the request.
-      g_bytes_unref(chunk);
       read.handed_over = true;
-      finish_request(read.request, text_response(500, taken.message()));
+      finish_request(read.request.get(), text_response(500, taken.message()));
       return BodyStep::Finished;
     }
-    read.chunks.push_back(chunk);
+    read.chunks.push_back(std::move(chunk));
     return BodyStep::ReadMore;
   }
-  g_bytes_unref(chunk);
   read.join_chunks();
   read.handed_over = true;
-  dispatch_endpoint_request(*read.app, read.request, webview, std::move(read.http));
+  dispatch_endpoint_request(*read.app, read.request.get(), webview, std::move(read.http));
   return BodyStep::Finished;
 }
 
@@ -207,11 +196,11 @@ void read_body(std::unique_ptr<BodyRead> read);
 
 void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-  GError* error = nullptr;
-  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  GErrorHandle error;
+  GBytesHandle chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, out(error)));
   // A failure here leaves the request to the read's destructor, which answers it.
   guarded("reading a command request", [&] {
-    if (take_body_read(*read, chunk, error) == BodyStep::ReadMore) read_body(std::move(read));
+    if (take_body_read(*read, std::move(chunk), error) == BodyStep::ReadMore) read_body(std::move(read));
   });
 }
 
@@ -219,24 +208,22 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
 // usually all of it, in the same turn of the loop as the request); the rest, if any,
 // asynchronously.
 void read_body(std::unique_ptr<BodyRead> read) {
-  if (G_IS_POLLABLE_INPUT_STREAM(read->stream) &&
-      g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(read->stream))) {
-    auto* pollable = G_POLLABLE_INPUT_STREAM(read->stream);
+  GInputStream* stream = read->stream.get();
+  if (G_IS_POLLABLE_INPUT_STREAM(stream) && g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(stream))) {
+    auto* pollable = G_POLLABLE_INPUT_STREAM(stream);
     for (;;) {
-      auto* buffer = static_cast<guint8*>(g_malloc(kBodyChunk));
-      GError* error = nullptr;
-      const gssize got = g_pollable_input_stream_read_nonblocking(pollable, buffer, kBodyChunk, nullptr, &error);
-      if (got < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
-        g_free(buffer);
-        g_error_free(error);
-        break;
+      GCharHandle buffer(static_cast<gchar*>(g_malloc(kBodyChunk)));
+      GErrorHandle error;
+      const gssize got = g_pollable_input_stream_read_nonblocking(pollable, buffer.get(), kBodyChunk, nullptr, out(error));
+      if (got < 0 && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) break;
+      GBytesHandle chunk;
+      if (got >= 0) {
+        const auto size = static_cast<gsize>(got);
+        chunk.reset(g_bytes_new_take(g_realloc(buffer.release(), size), size));
       }
-      GBytes* chunk = got < 0 ? nullptr : g_bytes_new_take(g_realloc(buffer, static_cast<gsize>(got)), static_cast<gsize>(got));
-      if (got < 0) g_free(buffer);
-      if (take_body_read(*read, chunk, error) == BodyStep::Finished) return;
+      if (take_body_read(*read, std::move(chunk), error) == BodyStep::Finished) return;
     }
   }
-  GInputStream* stream = read->stream;  // read before the release below, whatever the order of arguments
   g_input_stream_read_bytes_async(stream, kBodyChunk, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
 }
 
@@ -270,13 +257,13 @@ void handle_endpoint_request(WebKitURISchemeRequest* request, App* app, bool& ha
       http.headers.emplace_back(name, value);
     }
   }
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  auto body = adopt(webkit_uri_scheme_request_get_http_body(request));
   handed_over = true;
-  if (body == nullptr) {
+  if (!body) {
     dispatch_endpoint_request(*app, request, webview, std::move(http));
     return;
   }
-  read_body(std::make_unique<BodyRead>(app, request, webview, std::move(http), body));
+  read_body(std::make_unique<BodyRead>(app, request, webview, std::move(http), std::move(body)));
 }
 
 }  // namespace

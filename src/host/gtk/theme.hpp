@@ -11,4 +11,8 @@ namespace ordavin::gtk {
 // "Adwaita-dark"), else, without GTK_THEME, when the configured theme name is a dark one.
 host::Theme current_theme();
 
+// Keeps gtk-application-prefer-dark-theme on the desktop portal's colour-scheme choice, for the
+// whole run, when the session has a portal; otherwise the GTK theme alone decides.
+void follow_system_color_scheme();
+
 }  // namespace ordavin::gtk

@@ -7,6 +7,7 @@
 #include "host/gtk/crash_page.hpp"
 #include "host/gtk/downloads.hpp"
 #include "host/gtk/frame_messages.hpp"
+#include "host/gtk/glib_handles.hpp"
 #include "host/gtk/permissions.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/window.hpp"
@@ -26,15 +27,15 @@ constexpr std::string_view kLogTarget = "ordavin::host::webview";
 void add_user_script(WebKitUserContentManager* manager, const std::string& source, host::InitScript::World world) {
   // Every frame, before the document's own scripts, in registration order.
   const std::string transport_world(names::kTransportWorld);
-  WebKitUserScript* script =
+  std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
       world == host::InitScript::World::Transport
           ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, transport_world.c_str(),
                                              nullptr, nullptr)
           : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+      webkit_user_script_unref);
+  webkit_user_content_manager_add_script(manager, script.get());
 }
 
 WebKitSettings* make_settings(const manifest::WindowRecord& record) {
@@ -75,16 +76,12 @@ bool offers_uri_list(GdkDragContext* context) {
 
 std::vector<std::string> paths_of(GtkSelectionData* data) {
   std::vector<std::string> paths;
-  gchar** uris = gtk_selection_data_get_uris(data);
-  if (uris == nullptr) return paths;
-  for (gchar** uri = uris; *uri != nullptr; ++uri) {
+  GStrvHandle uris(gtk_selection_data_get_uris(data));
+  if (!uris) return paths;
+  for (gchar** uri = uris.get(); *uri != nullptr; ++uri) {
     // Only files have paths; other URIs in the list are not files on this machine.
-    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-      paths.emplace_back(path);
-      g_free(path);
-    }
+    if (GCharHandle path{g_filename_from_uri(*uri, nullptr, nullptr)}) paths.emplace_back(path.get());
   }
-  g_strfreev(uris);
   return paths;
 }
 
@@ -129,20 +126,17 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
     scripts = std::move(made).value();
   }
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto content = adopt(webkit_user_content_manager_new());
   // The platform's own message port first, then the list in its order; every entry runs in
   // every frame (the main-frame-only flag is not consulted).
-  add_user_script(content, std::string(js::kJsMessagePort), host::InitScript::World::Page);
-  for (const auto& script : scripts) add_user_script(content, script.text, script.world);
+  add_user_script(content.get(), std::string(js::kJsMessagePort), host::InitScript::World::Page);
+  for (const auto& script : scripts) add_user_script(content.get(), script.text, script.world);
 
-  WebKitSettings* settings = make_settings(record);
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto settings = adopt(make_settings(record));
+  auto policies = adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
   GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
-                                              "user-content-manager", content, "settings", settings,
-                                              "website-policies", policies, nullptr));
-  g_object_unref(policies);
-  g_object_unref(settings);
-  g_object_unref(content);
+                                              "user-content-manager", content.get(), "settings", settings.get(),
+                                              "website-policies", policies.get(), nullptr));
   if (widget == nullptr) return Error{"cannot create the web view"};
   view_ = WEBKIT_WEB_VIEW(widget);
 
@@ -325,10 +319,10 @@ void GtkHostWebview::on_frame_message(GVariant* parameters) {
   guint64 frame = 0;
   guint64 serial = 0;
   g_variant_get(parameters, "(@ay&stt)", &bytes, &origin, &frame, &serial);
+  GVariantHandle owned(bytes);
   gsize size = 0;
   const auto* body = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
   std::string text(body != nullptr ? body : "", size);
-  g_variant_unref(bytes);
   const auto& hook = app_.host().hooks().frame_message;
   if (!hook) return;  // no bridge: the message is dropped
   auto keep = shared_from_this();
