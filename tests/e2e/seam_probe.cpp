@@ -114,12 +114,13 @@ Result<host::WebviewHooks> probe_hooks(app::HostEnvironment& environment) {
       respond(json_response(text));
     }).detach();
   };
-  hooks.frame_message = [](std::shared_ptr<host::Webview>, host::FrameMessage message) {
+  hooks.frame_message = [runtime](std::shared_ptr<host::Webview>, host::FrameMessage message) {
     json entry = {{"type", "message"}, {"body", message.body}, {"origin", message.origin}};
     g_record.add(entry);
-    // Answered from a worker, into the frame that sent it.
-    std::thread([reply = message.reply, text = entry.dump()] {
-      reply("window.__seamReply && window.__seamReply(" + text + ");");
+    // Answered as asynchronous commands are: made on a worker, queued once to the UI thread, and
+    // evaluated there in the frame that sent it.
+    std::thread([runtime, reply = message.reply, text = entry.dump()] {
+      runtime->post([reply, text] { reply("window.__seamReply && window.__seamReply(" + text + ");"); });
     }).detach();
   };
   hooks.document_created = [](std::shared_ptr<host::Webview>, const host::DocumentId& document,

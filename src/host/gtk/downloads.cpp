@@ -13,6 +13,8 @@
 
 #include "host/download_names.hpp"
 #include "host/gtk/download_files.hpp"
+#include "host/gtk/download_open.hpp"
+#include "host/gtk/glib_handles.hpp"
 #include "host/gtk/view_frame.hpp"
 #include "support/log.hpp"
 
@@ -27,33 +29,16 @@ constexpr const char* kItemKey = "ordavin-download";
 
 std::string system_error(int code) { return g_strerror(code); }
 
-std::string size_text(guint64 bytes) {
-  gchar* text = g_format_size(bytes);
-  std::string out = text;
-  g_free(text);
-  return out;
-}
+std::string size_text(guint64 bytes) { return GCharHandle(g_format_size(bytes)).get(); }
 
-std::string file_uri(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string out = uri != nullptr ? uri : "";
-  g_free(uri);
-  return out;
-}
-
-std::string base_name(const std::string& path) {
-  gchar* name = g_path_get_basename(path.c_str());
-  std::string out = name;
-  g_free(name);
-  return out;
-}
+std::string base_name(const std::string& path) { return GCharHandle(g_path_get_basename(path.c_str())).get(); }
 
 // ---- one download ---------------------------------------------------------------------------
 
 enum class State { Starting, Running, Saved, Failed, Cancelled };
 
 struct Item {
-  WebKitDownload* download = nullptr;  // held until the download has finished
+  GObjectHandle<WebKitDownload> download;  // held until the download has finished
   State state = State::Starting;
   std::string folder;
   std::string name;     // the name the file is meant to have
@@ -73,9 +58,6 @@ struct Item {
   Item() = default;
   Item(const Item&) = delete;
   Item& operator=(const Item&) = delete;
-  ~Item() {
-    if (download != nullptr) g_object_unref(download);
-  }
 };
 using ItemPtr = std::shared_ptr<Item>;
 
@@ -91,73 +73,12 @@ void remove_partial(Item& item) {
   item.partial.clear();
 }
 
-// ---- opening what was saved -------------------------------------------------------------------
 
-// What the user asked to open, and the row that says so when it cannot be opened.
-struct OpenRequest {
-  ItemPtr item;
-  std::string file_uri;
-  std::string folder_uri;
-  std::string target;  // the one handed to the desktop
-};
-
-void on_launched(GObject*, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri_finish(result, &error)) return;
-  const std::string why = error != nullptr ? error->message : "unknown error";
-  if (error != nullptr) g_error_free(error);
-  log::warn(kLogTarget, "cannot open " + request->target + ": " + why);
-  if (request->item->status != nullptr) gtk_label_set_text(request->item->status, ("Cannot open it: " + why).c_str());
-}
-
-// The file itself, or its folder, with the desktop's default handler.
-void launch_default(std::unique_ptr<OpenRequest> request, bool folder) {
-  request->target = folder ? request->folder_uri : request->file_uri;
-  const std::string target = request->target;
-  g_app_info_launch_default_for_uri_async(target.c_str(), nullptr, nullptr, on_launched, request.release());
-}
-
-void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-  if (reply != nullptr) {
-    g_variant_unref(reply);
-    return;
-  }
-  launch_default(std::move(request), true);  // no file manager service: the folder's own handler
-}
-
-void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
-  GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-  if (bus == nullptr) {
-    launch_default(std::move(request), true);
-    return;
-  }
-  const gchar* uris[] = {request->file_uri.c_str(), nullptr};
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, on_show_items, request.release());
-  g_object_unref(bus);
-}
-
-std::unique_ptr<OpenRequest> open_request(const ItemPtr& item) {
-  gchar* folder = g_path_get_dirname(item->saved.c_str());
-  auto request = std::make_unique<OpenRequest>(OpenRequest{item, file_uri(item->saved), file_uri(folder), {}});
-  g_free(folder);
-  return request;
-}
-
-// The file selected in its folder by the file manager, else the folder opened.
-void show_in_folder(const ItemPtr& item) {
-  auto request = open_request(item);
-  // Only on a session that has a bus: connecting would otherwise start one of its own.
-  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
-    launch_default(std::move(request), true);
-    return;
-  }
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, request.release());
+// What the row says when the desktop cannot open what was saved.
+OpenFailed tell_row(const ItemPtr& item) {
+  return [item](const std::string& why) {
+    if (item->status != nullptr) gtk_label_set_text(item->status, ("Cannot open it: " + why).c_str());
+  };
 }
 
 // ---- the bar ------------------------------------------------------------------------------------
@@ -189,15 +110,15 @@ GtkWidget* add_button(GtkWidget* box, const char* label, GCallback clicked, GtkW
 }
 
 void on_cancel_clicked(GtkWidget* row) {
-  if (auto item = item_of(row); item && item->download != nullptr) webkit_download_cancel(item->download);
+  if (auto item = item_of(row); item && item->download) webkit_download_cancel(item->download.get());
 }
 
 void on_open_clicked(GtkWidget* row) {
-  if (auto item = item_of(row); item && !item->saved.empty()) launch_default(open_request(item), false);
+  if (auto item = item_of(row); item && !item->saved.empty()) open_saved_file(item->saved, tell_row(item));
 }
 
 void on_show_clicked(GtkWidget* row) {
-  if (auto item = item_of(row); item && !item->saved.empty()) show_in_folder(item);
+  if (auto item = item_of(row); item && !item->saved.empty()) show_saved_file(item->saved, tell_row(item));
 }
 
 void on_remove_clicked(GtkWidget* row) { remove_row(row); }
@@ -211,7 +132,7 @@ void on_row_destroyed(GtkWidget* row, gpointer) {
   item->progress = item->actions = nullptr;
   if ((item->state == State::Starting || item->state == State::Running) && item->download != nullptr) {
     item->state = State::Cancelled;
-    webkit_download_cancel(item->download);
+    webkit_download_cancel(item->download.get());
     remove_partial(*item);
   }
 }
@@ -287,8 +208,8 @@ void add_row(const ItemPtr& item, WebKitWebView* view) {
 
 void show_progress(Item& item) {
   if (item.row == nullptr || item.download == nullptr) return;
-  const guint64 received = webkit_download_get_received_data_length(item.download);
-  WebKitURIResponse* response = webkit_download_get_response(item.download);
+  const guint64 received = webkit_download_get_received_data_length(item.download.get());
+  WebKitURIResponse* response = webkit_download_get_response(item.download.get());
   const guint64 total = response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
   if (total > 0) {
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(item.progress),
@@ -346,7 +267,7 @@ void fail(const ItemPtr& item, std::string failure) {
   item->failure = std::move(failure);
   item->failing = true;
   log::warn(kLogTarget, "download failed: " + item->failure);
-  webkit_download_cancel(item->download);
+  webkit_download_cancel(item->download.get());
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
@@ -429,10 +350,7 @@ void on_finished(WebKitDownload* download, gpointer data) {
     show_state(item);
   }
   // Done with it: the download no longer holds the item through us.
-  if (item->download == download) {
-    item->download = nullptr;
-    g_object_unref(download);
-  }
+  if (item->download.get() == download) item->download.reset();
 }
 
 void connect_item(WebKitDownload* download, const char* signal, GCallback callback, const ItemPtr& item) {
@@ -448,10 +366,8 @@ LocalAnswer g_local_answer;  // UI thread
 std::string name_from_uri(const std::string& uri) {
   std::string path = uri.substr(0, uri.find_first_of("?#"));
   path = path.substr(path.find_last_of('/') + 1);
-  gchar* decoded = g_uri_unescape_string(path.c_str(), nullptr);
-  std::string name = decoded != nullptr ? decoded : path;
-  g_free(decoded);
-  return name;
+  GCharHandle decoded(g_uri_unescape_string(path.c_str(), nullptr));
+  return decoded ? std::string(decoded.get()) : path;
 }
 
 // Saves an answer of the host's own, as a download that completed at once.
@@ -469,11 +385,10 @@ void save_answer(Item& item, const std::string& uri, const host::HttpResponse& a
     return;
   }
   item.partial = *partial;
-  GError* error = nullptr;
+  GErrorHandle error;
   if (!g_file_set_contents_full(item.partial.c_str(), reinterpret_cast<const gchar*>(answer.body.data()),
-                                static_cast<gssize>(answer.body.size()), G_FILE_SET_CONTENTS_NONE, 0666, &error)) {
+                                static_cast<gssize>(answer.body.size()), G_FILE_SET_CONTENTS_NONE, 0666, out(error))) {
     item.failure = std::string("cannot write it: ") + error->message;
-    g_error_free(error);
     remove_partial(item);
     return;
   }
@@ -511,7 +426,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
     show_state(item);
     return;
   }
-  item->download = WEBKIT_DOWNLOAD(g_object_ref(download));
+  item->download = retain(download);
   connect_item(download, "decide-destination", G_CALLBACK(on_decide_destination), item);
   connect_item(download, "received-data", G_CALLBACK(on_received_data), item);
   connect_item(download, "failed", G_CALLBACK(on_failed), item);
