@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "bridge/text.hpp"
 #include "support/names.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::bridge {
 
