@@ -1,4 +1,4 @@
-#include "bridge/event_hooks.hpp"
+#include "bridge/event_wiring.hpp"
 
 #include <utility>
 
