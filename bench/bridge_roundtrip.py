@@ -16,45 +16,21 @@ and interleaves, in each of 3 rounds:
                   a 16 MiB JSON string echoed
 It prints the figures, the ratios to the floors (of the small calls' middle means), and the load average before and after.
 """
-import argparse
-import json
 import os
 import shutil
-import subprocess
-import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'e2e'))
-from ordavin_e2e import Xvfb, harness_args, profile_env  # noqa: E402
+from page_bench import harness_from_command_line, run_page_script
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 MiB = 1024 * 1024
 SIZES = ('1', '16', '64')
 SMALL = ('endpoint', 'fallback', 'raw_get', 'raw_post', 'raw_post_local', 'raw_message')
 LARGE = ('raw_answer', 'endpoint_bytes', 'channel_fetch', 'fallback_channel', 'json_echo')
 
 
-def run(harness, pages):
-    xvfb = Xvfb()
-    try:
-        with tempfile.TemporaryDirectory() as profile:
-            argv = [harness, *harness_args('ordavin://localhost/index.html', os.path.join(pages, 'roundtrip.js'),
-                                           assets=pages, timeout=1500, test_commands=True)]
-            done = subprocess.run(argv, env=profile_env(profile, xvfb.display), capture_output=True, text=True,
-                                  timeout=1600)
-    finally:
-        xvfb.stop()
-    if done.returncode != 0:
-        sys.stderr.write(done.stderr[-4000:])
-        sys.exit(f'harness exited with {done.returncode}: {done.stdout.strip()[-2000:]}')
-    return json.loads(done.stdout.strip().splitlines()[-1])
-
-
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('build', nargs='?', default='build/default')
-    args = parser.parse_args()
-    harness = os.path.join(args.build, 'src', 'host', 'gtk', 'ordavin-harness')
+    harness = harness_from_command_line(__doc__)
 
     with tempfile.TemporaryDirectory() as pages:
         for name in os.listdir(os.path.join(HERE, 'roundtrip')):
@@ -65,7 +41,7 @@ def main():
             with open(os.path.join(pages, f'blob-{mib}.bin'), 'wb') as f:
                 f.write(bytes(range(256)) * (int(mib) * MiB // 256))
         load_before = os.getloadavg()
-        r = run(harness, pages)
+        r = run_page_script(harness, pages, os.path.join(pages, 'roundtrip.js'), timeout=1500)
         load_after = os.getloadavg()
 
     print(f"load average (1, 5, 15 min): before {' '.join(f'{x:.2f}' for x in load_before)}, "

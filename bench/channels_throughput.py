@@ -10,40 +10,18 @@ Four ways, timed in the page from the call to the bytes in hand (median of 5 run
   inline_evaluation       a message-port call whose result is one evaluated script
 Everything runs under a private Xvfb with a fresh profile.
 """
-import argparse
-import json
 import os
-import subprocess
-import sys
-import tempfile
+
+from page_bench import harness_from_command_line, run_page_script
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'e2e'))
-from ordavin_e2e import Xvfb, harness_args, profile_env  # noqa: E402
-
 WAYS = ('page_channel_fetch', 'endpoint_body', 'response_channel_fetch', 'inline_evaluation')
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('build', nargs='?', default='build/default')
-    args = parser.parse_args()
-    harness = os.path.join(args.build, 'src', 'host', 'gtk', 'ordavin-harness')
+    harness = harness_from_command_line(__doc__)
     pages = os.path.join(HERE, 'channels')
-
-    xvfb = Xvfb()
-    try:
-        with tempfile.TemporaryDirectory() as profile:
-            argv = [harness, *harness_args('ordavin://localhost/index.html', os.path.join(pages, 'throughput.js'),
-                                           assets=pages, timeout=900, test_commands=True)]
-            run = subprocess.run(argv, env=profile_env(profile, xvfb.display), capture_output=True, text=True,
-                                 timeout=960)
-    finally:
-        xvfb.stop()
-    if run.returncode != 0:
-        sys.stderr.write(run.stderr[-4000:])
-        sys.exit(f'harness exited with {run.returncode}: {run.stdout.strip()[-2000:]}')
-    results = json.loads(run.stdout.strip().splitlines()[-1])
+    results = run_page_script(harness, pages, os.path.join(pages, 'throughput.js'), timeout=900)
 
     print('host-to-page delivery of raw results, median ms (MiB/s)')
     print(f"{'way':<24}" + ''.join(f'{str(m) + " MiB":>22}' for m in (1, 8, 64)))

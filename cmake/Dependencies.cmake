@@ -18,7 +18,7 @@ if(NOT WIN32)
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 endif()
 
-# The Unicode Character Database (Debian: unicode-data) for the generated classification table.
+# The Unicode Character Database (Debian: unicode-data) for the generated Unicode tables.
 find_path(ORDAVIN_UCD_DIR DerivedCoreProperties.txt PATHS /usr/share/unicode
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 

@@ -1,34 +1,15 @@
 // Host-to-page delivery of large results, timed in the page from the call to the data in hand.
-const MiB = 1024 * 1024;
+// Runs after bench/page_helpers.js (MiB, channelOk, channelFetch).
 const main = window.__ORDAVIN_BRIDGE__;
 const frame = document.getElementById('fallback');
 if (!frame.contentWindow.__ORDAVIN_BRIDGE__) await new Promise((resolve) => frame.addEventListener('load', resolve));
 const child = frame.contentWindow.__ORDAVIN_BRIDGE__;
 await child.invoke('bytes', { size: 1 }).catch(() => {});  // moves the child to the message port
 
-const channelOk = { toIPC: () => ({ customProtocolIpcBlocked: false }) };
-
 // Each way returns the received bytes' length, checked against the size asked for.
 const ways = {
   // A page channel: the message is parked and fetched as the body of an endpoint response.
-  // Parked messages arrive after their fetch, so the end marker may come first: it carries the
-  // number of messages to wait for.
-  page_channel_fetch: (size) => new Promise((resolve, reject) => {
-    let length = -1;
-    let received = 0;
-    let expected = -1;
-    const settle = () => received === expected && resolve(length);
-    const id = main.transformCallback((m) => {
-      if (m.end) {
-        expected = m.index;
-      } else {
-        received += 1;
-        length = m.message.byteLength;
-      }
-      settle();
-    });
-    main.invoke('stream', { channel: '__CHANNEL__:' + id, count: 1, size }).catch(reject);
-  }),
+  page_channel_fetch: (size) => channelFetch(main, size),
   // The same bytes as the direct body of the call's own endpoint response (no channel).
   endpoint_body: (size) => main.invoke('bytes', { size }).then((b) => b.byteLength),
   // Over the message port with channels allowed: a response channel parks the result and the

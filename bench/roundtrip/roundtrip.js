@@ -1,6 +1,7 @@
 // Body of an async function run by the harness in the main frame of index.html (local origin,
-// with the test commands). Every series runs once per round and the rounds interleave, so a
-// change of the machine's load touches every series alike.
+// with the test commands), after bench/page_helpers.js (MiB, channelOk, channelFetch). Every
+// series runs once per round and the rounds interleave, so a change of the machine's load
+// touches every series alike.
 //
 // The engine clamps performance.now() to whole milliseconds, coarser than one small call, so a
 // small-call sample is the mean of a batch of BATCH sequential calls.
@@ -9,7 +10,6 @@ const WARM_UP = 100;
 const CALLS = 1000;
 const BATCH = 10;
 const AT_ONCE = 1000;
-const MiB = 1024 * 1024;
 const SIZES = [1, 16, 64];
 
 const main = window.__ORDAVIN_BRIDGE__;
@@ -53,30 +53,13 @@ const atOnce = {
 };
 
 // Each way returns the length of what arrived, checked against the size asked for.
-const channelOk = { toIPC: () => ({ customProtocolIpcBlocked: false }) };
 const large = {
   // The local origin's scheme answering with a file of that size: the engine's transfer rate.
   raw_answer: (size) => pageFetch(`blob-${size / MiB}.bin`).then((r) => r.arrayBuffer()).then((b) => b.byteLength),
   // Raw bytes as the call's own endpoint response.
   endpoint_bytes: (size) => main.invoke('bytes', { size }).then((b) => b.byteLength),
-  // A page channel message, parked and fetched over the endpoint. Parked messages arrive after
-  // their fetch, so the end marker may come first: it carries the number of messages to wait for.
-  channel_fetch: (size) => new Promise((resolve, reject) => {
-    let length = -1;
-    let received = 0;
-    let expected = -1;
-    const settle = () => received === expected && resolve(length);
-    const id = main.transformCallback((m) => {
-      if (m.end) {
-        expected = m.index;
-      } else {
-        received += 1;
-        length = m.message.byteLength;
-      }
-      settle();
-    });
-    main.invoke('stream', { channel: '__CHANNEL__:' + id, count: 1, size }).catch(reject);
-  }),
+  // A page channel message, parked and fetched over the endpoint.
+  channel_fetch: (size) => channelFetch(main, size),
   // Over the message port, the result parked in a response channel and fetched.
   fallback_channel: (size) => child.invoke('bytes', { size }, channelOk).then((b) => b.length),
 };

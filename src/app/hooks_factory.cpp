@@ -7,7 +7,7 @@
 #include "app/context.hpp"
 #include "app/startup.hpp"
 #include "bridge/channels.hpp"
-#include "bridge/event_hooks.hpp"
+#include "bridge/event_wiring.hpp"
 #include "bridge/events.hpp"
 #include "bridge/page_bridge.hpp"
 #include "commands/builtin.hpp"

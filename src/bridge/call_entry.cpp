@@ -4,7 +4,7 @@
 
 #include "bridge/js_value.hpp"
 #include "bridge/registry.hpp"
-#include "bridge/text.hpp"
+#include "bridge/protocol_text.hpp"
 
 namespace ordavin::bridge {
 

@@ -1,6 +1,6 @@
 #include "bridge/channel_value.hpp"
 
-#include "bridge/text.hpp"
+#include "bridge/protocol_text.hpp"
 
 namespace ordavin::bridge {
 

@@ -4,8 +4,9 @@
 
 #include "bridge/js_value.hpp"
 #include "bridge/result_script.hpp"
-#include "bridge/text.hpp"
+#include "bridge/protocol_text.hpp"
 #include "support/names.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::bridge {
 

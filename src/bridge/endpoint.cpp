@@ -3,8 +3,9 @@
 #include <uriparser/Uri.h>
 
 #include "bridge/page_json.hpp"
-#include "bridge/text.hpp"
+#include "bridge/protocol_text.hpp"
 #include "support/names.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::bridge {
 

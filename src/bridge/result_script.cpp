@@ -1,8 +1,8 @@
 #include "bridge/result_script.hpp"
 
 #include "bridge/js_value.hpp"
-#include "bridge/text.hpp"
 #include "support/names.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::bridge {
 

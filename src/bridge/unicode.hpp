@@ -1,7 +1,7 @@
 #pragma once
 // Unicode classification the portable code needs without a platform library: whether a code
 // point is alphanumeric (derived property Alphabetic, or general category Nd, Nl or No). The
-// table is generated at build time from the Unicode Character Database (tools/unicode_alnum.py).
+// table is generated at build time from the Unicode Character Database (tools/unicode_tables.py).
 #include <optional>
 #include <span>
 #include <string_view>
@@ -15,6 +15,9 @@ struct CodePointRange {
 
 // Sorted, merged, non-overlapping.
 extern const std::span<const CodePointRange> kAlphanumericRanges;
+// The version of the Unicode Character Database the table comes from, such as "15.0.0"; the same
+// as the lower-case table's (kLowerCaseUnicodeVersion).
+extern const std::string_view kAlphanumericUnicodeVersion;
 
 [[nodiscard]] bool is_alphanumeric(char32_t code_point);
 

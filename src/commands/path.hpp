@@ -1,30 +1,17 @@
 #pragma once
-// The `path` command group: well-known directories and path strings, in the platform's form.
-// Both forms are implemented and tested everywhere; the program uses its own.
+// The `path` command group: well-known directories and path strings (commands/path_strings.hpp),
+// in the platform's form. Both forms are implemented and tested everywhere; the program uses its
+// own.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "bridge/platform.hpp"
 #include "bridge/registry.hpp"
 #include "support/result.hpp"
 
 namespace ordavin::commands {
-
-namespace paths {
-
-std::string normalize(Platform os, std::string_view path);
-std::string join(Platform os, const std::vector<std::string>& parts);
-std::string resolve(Platform os, const std::vector<std::string>& parts, std::string_view cwd);
-std::string dirname(Platform os, std::string_view path);
-std::string basename(Platform os, std::string_view path, std::string_view ext = {});
-// The extension without its dot; an error when the name has none.
-Result<std::string> extname(Platform os, std::string_view path);
-bool is_absolute(Platform os, std::string_view path);
-
-}  // namespace paths
 
 // The well-known directories, numbered as pages name them.
 enum class BaseDirectory : int {

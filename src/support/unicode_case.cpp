@@ -2,23 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 #include "support/text.hpp"
 
 namespace ordavin {
 
 namespace {
-
-struct LowerRow {
-  char32_t from;
-  char32_t to;
-  char32_t then;  // second code point of a two-code-point mapping, else 0
-};
-
-constexpr LowerRow kLowerRows[] = {
-#include "support/unicode_lower_table.inc"
-};
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -61,9 +50,9 @@ std::string utf8_to_lower(std::string_view text) {
       out.push_back(static_cast<char>(cp));
       continue;
     }
-    const auto* row = std::lower_bound(std::begin(kLowerRows), std::end(kLowerRows), cp,
-                                       [](const LowerRow& r, char32_t v) { return r.from < v; });
-    if (row != std::end(kLowerRows) && row->from == cp) {
+    const auto row = std::lower_bound(kLowerCaseMappings.begin(), kLowerCaseMappings.end(), cp,
+                                      [](const LowerCaseMapping& r, char32_t v) { return r.from < v; });
+    if (row != kLowerCaseMappings.end() && row->from == cp) {
       encode(row->to, out);
       if (row->then != 0) encode(row->then, out);
     } else {

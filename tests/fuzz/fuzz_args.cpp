@@ -11,7 +11,6 @@
 
 #include "bridge/args.hpp"
 #include "bridge/channel_value.hpp"
-#include "bridge/text.hpp"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "bridge/endpoint.hpp"
-#include "bridge/text.hpp"
+#include "bridge/protocol_text.hpp"
 #include "support/names.hpp"
+#include "support/text.hpp"
 
 namespace {
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bridge::InvokeRequest& call = *parsed;
   // The command name is text (invalid sequences replaced), whatever the path held.
-  if (!bridge::is_valid_utf8(call.command)) __builtin_trap();
+  if (!is_valid_utf8(call.command)) __builtin_trap();
   // Nothing parses without the key, the origin and both ids, read from the headers as sent.
   const std::string* key = sent.header(names::kInvokeKeyHeader);
   const std::string* origin = sent.header("Origin");

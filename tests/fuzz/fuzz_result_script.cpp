@@ -10,8 +10,8 @@
 
 #include "bridge/js_value.hpp"
 #include "bridge/result_script.hpp"
-#include "bridge/text.hpp"
 #include "support/names.hpp"
+#include "support/text.hpp"
 
 namespace {
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto script = bridge::result_script(id, json_text);
   if (!script) {
-    if (bridge::is_valid_utf8(json_text)) __builtin_trap();  // only invalid UTF-8 is refused
+    if (is_valid_utf8(json_text)) __builtin_trap();  // only invalid UTF-8 is refused
     return 0;
   }
   const std::string head = "window['" + std::string(names::kBridgeGlobal) + "'].runCallback(" + std::to_string(id) + ", ";

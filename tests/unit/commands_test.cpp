@@ -10,6 +10,7 @@
 #include "support/names.hpp"
 #include "bridge_fakes.hpp"
 #include "commands/path.hpp"
+#include "commands/path_strings.hpp"
 #include "testing/test_commands.hpp"
 
 namespace ordavin::commands {

@@ -205,6 +205,13 @@ TEST(UnicodeCase, FullLowerCaseMapping) {
       {"a\xE2\x82", "a\uFFFD"},                    // truncated sequence
       {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},      // encoded surrogate
       {"\xC0\xAF", "\uFFFD\uFFFD"},                // overlong
+      // Unicode 15 adds no lower-case mapping; these come from the older parts of the data.
+      {"\u1C90", "\u10D0"},                      // Georgian Mtavruli (Unicode 11)
+      {"\U00010570", "\U00010597"},              // Vithkuqi (Unicode 14)
+      {"\U0001E900", "\U0001E922"},              // Adlam
+      {"\u1F88", "\u1F80"},                      // title-case Greek: the same in both files
+      {"\u00CC", "\u00EC"},                      // the Lithuanian row of SpecialCasing is conditional
+      {"\u00DF", "\u00DF"},                      // SpecialCasing row whose lower case is itself
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(utf8_to_lower(in), out) << in;
 }

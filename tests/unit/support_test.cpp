@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -52,6 +53,19 @@ TEST(Utf8, EveryReaderSkipsTheMaximalIllFormedSubpart) {
     // The decoder takes a code point's bytes, or leaves the text as it was.
     const Utf8Step step = decode_utf8(c.in);
     EXPECT_EQ(rest.size(), c.first ? c.in.size() - step.length : c.in.size()) << shown;
+  }
+}
+
+TEST(UnicodeCase, BothTablesComeFromOneUnicodeVersion) {
+  EXPECT_THAT(std::string(kLowerCaseUnicodeVersion), ::testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+"));
+  EXPECT_EQ(kLowerCaseUnicodeVersion, bridge::unicode::kAlphanumericUnicodeVersion);
+  // The lookup needs the rows sorted and every row to change its code point.
+  for (std::size_t i = 0; i < kLowerCaseMappings.size(); ++i) {
+    const LowerCaseMapping& row = kLowerCaseMappings[i];
+    EXPECT_TRUE(row.to != row.from || row.then != 0) << std::hex << static_cast<std::uint32_t>(row.from);
+    if (i > 0) {
+      EXPECT_LT(kLowerCaseMappings[i - 1].from, row.from) << std::hex << static_cast<std::uint32_t>(row.from);
+    }
   }
 }
 

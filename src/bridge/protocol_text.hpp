@@ -1,17 +1,13 @@
 #pragma once
-// Small text rules of the page protocol.
+// Small text rules of the page protocol (the general UTF-8 and escape helpers are in
+// support/text.hpp).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "support/text.hpp"
-
 namespace ordavin::bridge {
 
-using ordavin::is_valid_utf8;
-using ordavin::percent_decode;
-using ordavin::utf8_lossy;
 // Visible ASCII, space and tab: what a header value must be to be read as text.
 bool is_header_text(std::string_view value);
 // A decimal unsigned 32-bit number; one leading "+" is allowed, nothing else.

@@ -1,4 +1,4 @@
-#include "bridge/text.hpp"
+#include "bridge/protocol_text.hpp"
 
 namespace ordavin::bridge {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge/event_hooks.hpp"
+#include "bridge/event_wiring.hpp"
 #include "support/names.hpp"
 #include "fake_host.hpp"
 
@@ -24,7 +24,7 @@ json delivered_payload(const std::string& script) {
   return json::parse(script.substr(start, end - start));
 }
 
-class EventHooksTest : public testing::Test {
+class EventWiringTest : public testing::Test {
  protected:
   void SetUp() override {
     attach_event_hooks(hooks_, hub_, store_);
@@ -44,7 +44,7 @@ class EventHooksTest : public testing::Test {
   std::shared_ptr<LabelledWindow> window_ = std::make_shared<LabelledWindow>("main");
 };
 
-TEST_F(EventHooksTest, WindowEventPayloadsInPhysicalPixels) {
+TEST_F(EventWiringTest, WindowEventPayloadsInPhysicalPixels) {
   struct Case {
     WindowEvent event;
     json payload;
@@ -71,7 +71,7 @@ TEST_F(EventHooksTest, WindowEventPayloadsInPhysicalPixels) {
   }
 }
 
-TEST_F(EventHooksTest, WindowEventsReachTheirWindowOnly) {
+TEST_F(EventWiringTest, WindowEventsReachTheirWindowOnly) {
   listen(names::kEventWindowFocused, EventTarget::window("other"));
   listen(names::kEventWindowFocused, EventTarget::webview("main"));
   listen(names::kEventWindowFocused, EventTarget::app());
@@ -80,7 +80,7 @@ TEST_F(EventHooksTest, WindowEventsReachTheirWindowOnly) {
   EXPECT_TRUE(webview_->scripts.empty());
 }
 
-TEST_F(EventHooksTest, CloseRequestCancelledByAWindowListenerAndEmittedEitherWay) {
+TEST_F(EventWiringTest, CloseRequestCancelledByAWindowListenerAndEmittedEitherWay) {
   const WindowEvent close{WindowEvent::Kind::CloseRequested, {}, {}, 1.0, host::Theme::Light};
   auto any = listen(names::kEventCloseRequested, EventTarget::any());
   webview_->scripts.clear();
@@ -99,7 +99,7 @@ TEST_F(EventHooksTest, CloseRequestCancelledByAWindowListenerAndEmittedEitherWay
   EXPECT_FALSE(hooks_.window_event(window_, close));
 }
 
-TEST_F(EventHooksTest, EarlierHooksKeepRunningAndMayCancelToo) {
+TEST_F(EventWiringTest, EarlierHooksKeepRunningAndMayCancelToo) {
   host::WebviewHooks hooks;
   int earlier_calls = 0;
   hooks.window_event = [&](std::shared_ptr<host::Window>, const WindowEvent&) {
@@ -115,7 +115,7 @@ TEST_F(EventHooksTest, EarlierHooksKeepRunningAndMayCancelToo) {
   EXPECT_EQ(replaced, 1);
 }
 
-TEST_F(EventHooksTest, DragEventsWithPathsExceptOver) {
+TEST_F(EventWiringTest, DragEventsWithPathsExceptOver) {
   for (auto name : {names::kEventDragEnter, names::kEventDragOver, names::kEventDragDrop, names::kEventDragLeave})
     listen(name, EventTarget::webview("main"));
   webview_->scripts.clear();
@@ -134,7 +134,7 @@ TEST_F(EventHooksTest, DragEventsWithPathsExceptOver) {
   EXPECT_NE(webview_->scripts[2].find(std::string(names::kEventDragDrop)), std::string::npos);
 }
 
-TEST_F(EventHooksTest, DragEventsAddressTheWebviewNotTheWindow) {
+TEST_F(EventWiringTest, DragEventsAddressTheWebviewNotTheWindow) {
   listen(names::kEventDragDrop, EventTarget::window("main"));
   auto pair = listen(names::kEventDragDrop, EventTarget::webview_window("main"));
   webview_->scripts.clear();
@@ -143,7 +143,7 @@ TEST_F(EventHooksTest, DragEventsAddressTheWebviewNotTheWindow) {
   EXPECT_NE(webview_->scripts[0].find("}, [" + std::to_string(pair) + "]);"), std::string::npos) << webview_->scripts[0];
 }
 
-TEST_F(EventHooksTest, CreationEventsGoToEveryListener) {
+TEST_F(EventWiringTest, CreationEventsGoToEveryListener) {
   listen(names::kEventWindowCreated, EventTarget::app());
   listen(names::kEventWebviewCreated, EventTarget::window("other"));
   webview_->scripts.clear();
@@ -154,7 +154,7 @@ TEST_F(EventHooksTest, CreationEventsGoToEveryListener) {
   EXPECT_EQ(delivered_payload(webview_->scripts[1]), (json{{"label", "main"}}));
 }
 
-TEST_F(EventHooksTest, EndedDocumentsFreeTheirParkedChannelData) {
+TEST_F(EventWiringTest, EndedDocumentsFreeTheirParkedChannelData) {
   const host::PageDocument child{"main", {5, 50}};
   store_->park(top_, JsonText{"[1]"});
   store_->park(child, JsonText{"[2]"});

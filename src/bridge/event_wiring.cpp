@@ -1,9 +1,9 @@
-#include "bridge/event_hooks.hpp"
+#include "bridge/event_wiring.hpp"
 
 #include <utility>
 
-#include "bridge/text.hpp"
 #include "support/names.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::bridge {
 
