@@ -4,6 +4,7 @@
 
 #include "host/gtk/find_bar.hpp"
 #include "host/gtk/frame_messages.hpp"
+#include "host/gtk/glib_handles.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -145,10 +146,9 @@ class BrowserKeys {
           auto* self = static_cast<BrowserKeys*>(data);
           self->print_source_ = 0;
           if (self->view_ == nullptr) return G_SOURCE_REMOVE;
-          WebKitPrintOperation* operation = webkit_print_operation_new(self->view_);
+          auto operation = adopt(webkit_print_operation_new(self->view_));
           GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(self->view_));
-          webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
-          g_object_unref(operation);
+          webkit_print_operation_run_dialog(operation.get(), GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
           return G_SOURCE_REMOVE;
         },
         this);

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "host/gtk/frame_messages.hpp"
+#include "host/gtk/glib_handles.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -14,11 +15,9 @@ std::string signed_part(std::uint64_t frame, std::uint64_t serial) {
 }
 
 std::string mac_hex(std::span<const std::uint8_t> secret, std::string_view text) {
-  gchar* hex = g_compute_hmac_for_data(G_CHECKSUM_SHA256, secret.data(), secret.size(),
-                                       reinterpret_cast<const guchar*>(text.data()), text.size());
-  std::string out = hex != nullptr ? hex : "";
-  g_free(hex);
-  return out;
+  GCharHandle hex(g_compute_hmac_for_data(G_CHECKSUM_SHA256, secret.data(), secret.size(),
+                                          reinterpret_cast<const guchar*>(text.data()), text.size()));
+  return hex ? std::string(hex.get()) : std::string();
 }
 
 bool parse_decimal(std::string_view text, std::uint64_t& out) {

@@ -10,6 +10,7 @@
 #include <glib/gstdio.h>
 
 #include "host/download_names.hpp"
+#include "host/gtk/glib_handles.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -25,17 +26,14 @@ Result<std::string> create_partial(const std::string& folder, const std::string&
     const int code = errno;
     return Error{"cannot use the download folder " + folder + ": " + system_error(code)};
   }
-  gchar* path = g_build_filename(folder.c_str(), (name + ".XXXXXX.part").c_str(), nullptr);
-  const int fd = g_mkstemp_full(path, O_RDWR | O_CLOEXEC, 0666);
+  GCharHandle path(g_build_filename(folder.c_str(), (name + ".XXXXXX.part").c_str(), nullptr));
+  const int fd = g_mkstemp_full(path.get(), O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int code = errno;
-    g_free(path);
     return Error{"cannot save into " + folder + ": " + system_error(code)};
   }
   close(fd);
-  std::string out = path;
-  g_free(path);
-  return out;
+  return std::string(path.get());
 }
 
 namespace {
@@ -80,9 +78,8 @@ std::string download_folder() {
 
 Result<std::string> move_into_place(const std::string& partial, const std::string& folder, const std::string& name) {
   for (unsigned n = 0; n < kMaxAlternatives; ++n) {
-    gchar* target = g_build_filename(folder.c_str(), host::numbered_file_name(name, n).c_str(), nullptr);
-    std::string path = target;
-    g_free(target);
+    const std::string path =
+        GCharHandle(g_build_filename(folder.c_str(), host::numbered_file_name(name, n).c_str(), nullptr)).get();
     int error = 0;
     switch (claim_name(partial, path, error)) {
       case Claim::Done: return path;

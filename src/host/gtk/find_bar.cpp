@@ -25,14 +25,14 @@ GtkWidget* icon_button(const char* icon, const char* tooltip) {
 }  // namespace
 
 FindBar::FindBar(WebKitWebView* view)
-    : view_(view), finder_(WEBKIT_FIND_CONTROLLER(g_object_ref(webkit_web_view_get_find_controller(view)))) {
+    : view_(view), finder_(retain(webkit_web_view_get_find_controller(view))) {
   // Held until the bar object goes: the widget may be destroyed with its container first.
-  bar_ = GTK_WIDGET(g_object_ref_sink(gtk_search_bar_new()));
-  gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_), TRUE);
+  bar_ = adopt(GTK_WIDGET(g_object_ref_sink(gtk_search_bar_new())));
+  gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_.get()), TRUE);
   // Over the page's top right corner, like a browser's find box; the page does not move.
-  gtk_widget_set_halign(bar_, GTK_ALIGN_END);
-  gtk_widget_set_valign(bar_, GTK_ALIGN_START);
-  gtk_widget_set_margin_end(bar_, 24);
+  gtk_widget_set_halign(bar_.get(), GTK_ALIGN_END);
+  gtk_widget_set_valign(bar_.get(), GTK_ALIGN_START);
+  gtk_widget_set_margin_end(bar_.get(), 24);
 
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   entry_ = gtk_search_entry_new();
@@ -52,7 +52,7 @@ FindBar::FindBar(WebKitWebView* view)
   gtk_container_add(GTK_CONTAINER(row), entry_);
   gtk_container_add(GTK_CONTAINER(row), count_);
   gtk_container_add(GTK_CONTAINER(row), arrows);
-  gtk_container_add(GTK_CONTAINER(bar_), row);
+  gtk_container_add(GTK_CONTAINER(bar_.get()), row);
   gtk_widget_show_all(row);
 
   g_signal_connect(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
@@ -65,29 +65,27 @@ FindBar::FindBar(WebKitWebView* view)
   // Escape in the field, the close button and close() end search mode. (The field is not
   // connected to the bar, which would empty it: it keeps its text for the next Ctrl+F.)
   g_signal_connect_swapped(entry_, "stop-search", G_CALLBACK(+[](FindBar* self) { self->close(); }), this);
-  g_signal_connect(bar_, "notify::search-mode-enabled", G_CALLBACK(on_mode_changed), this);
-  g_signal_connect(finder_, "counted-matches", G_CALLBACK(on_counted), this);
-  g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(on_not_found), this);
+  g_signal_connect(bar_.get(), "notify::search-mode-enabled", G_CALLBACK(on_mode_changed), this);
+  g_signal_connect(finder_.get(), "counted-matches", G_CALLBACK(on_counted), this);
+  g_signal_connect(finder_.get(), "failed-to-find-text", G_CALLBACK(on_not_found), this);
   g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroyed), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 FindBar::~FindBar() {
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
-  g_signal_handlers_disconnect_by_data(finder_, this);
-  g_object_unref(finder_);
-  g_signal_handlers_disconnect_by_data(bar_, this);
-  g_object_unref(bar_);
+  g_signal_handlers_disconnect_by_data(finder_.get(), this);
+  g_signal_handlers_disconnect_by_data(bar_.get(), this);
 }
 
 bool FindBar::is_open() const {
-  return view_ != nullptr && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_)) != FALSE;
+  return view_ != nullptr && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_.get())) != FALSE;
 }
 
 void FindBar::open() {
   if (view_ == nullptr) return;
   const bool was_open = is_open();
-  gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), TRUE);
+  gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_.get()), TRUE);
   gtk_widget_grab_focus(entry_);
   gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);  // typing replaces the text
   if (!was_open) search();  // the highlights of an earlier text come back
@@ -95,7 +93,7 @@ void FindBar::open() {
 
 void FindBar::close() {
   if (view_ == nullptr) return;
-  gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), FALSE);  // on_mode_changed does the rest
+  gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_.get()), FALSE);  // on_mode_changed does the rest
 }
 
 void FindBar::next() { step(+1); }
@@ -107,13 +105,13 @@ void FindBar::search() {
   searched_ = text != nullptr ? text : "";
   gtk_style_context_remove_class(gtk_widget_get_style_context(entry_), "error");
   if (searched_.empty()) {
-    webkit_find_controller_search_finish(finder_);
+    webkit_find_controller_search_finish(finder_.get());
     gtk_label_set_text(GTK_LABEL(count_), "");
     return;
   }
-  webkit_find_controller_search(finder_, searched_.c_str(), kFindOptions, kMaxCountedMatches);
+  webkit_find_controller_search(finder_.get(), searched_.c_str(), kFindOptions, kMaxCountedMatches);
   // The search's own answers count only what they moved over; the count is asked for apart.
-  webkit_find_controller_count_matches(finder_, searched_.c_str(), kFindOptions, kMaxCountedMatches);
+  webkit_find_controller_count_matches(finder_.get(), searched_.c_str(), kFindOptions, kMaxCountedMatches);
 }
 
 void FindBar::step(int direction) {
@@ -130,9 +128,9 @@ void FindBar::step(int direction) {
     return;
   }
   if (direction > 0) {
-    webkit_find_controller_search_next(finder_);
+    webkit_find_controller_search_next(finder_.get());
   } else {
-    webkit_find_controller_search_previous(finder_);
+    webkit_find_controller_search_previous(finder_.get());
   }
 }
 
@@ -158,7 +156,7 @@ gboolean FindBar::on_entry_key(GtkWidget*, GdkEventKey* event, gpointer data) {
 void FindBar::on_mode_changed(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<FindBar*>(data);
   if (self->view_ == nullptr || self->is_open()) return;
-  webkit_find_controller_search_finish(self->finder_);
+  webkit_find_controller_search_finish(self->finder_.get());
   self->searched_.clear();
   gtk_widget_grab_focus(GTK_WIDGET(self->view_));
 }
@@ -188,7 +186,7 @@ void FindBar::on_view_destroyed(GtkWidget* view, gpointer data) {
   auto* self = static_cast<FindBar*>(data);
   g_signal_handlers_disconnect_by_data(view, self);
   self->view_ = nullptr;
-  gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(self->bar_), FALSE);
+  gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(self->bar_.get()), FALSE);
 }
 
 }  // namespace ordavin::gtk

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "host/gtk/glib_handles.hpp"
+
 namespace ordavin::gtk {
 
 class FindBar {
@@ -16,7 +18,7 @@ class FindBar {
   FindBar& operator=(const FindBar&) = delete;
 
   // The bar's widget, to be laid over the top of the web view (owned by its container once added).
-  [[nodiscard]] GtkWidget* widget() const { return bar_; }
+  [[nodiscard]] GtkWidget* widget() const { return bar_.get(); }
   [[nodiscard]] bool is_open() const;
 
   // Opens the bar with its text selected and the focus in it; an earlier text is searched again.
@@ -42,8 +44,8 @@ class FindBar {
   void step(int direction);
 
   WebKitWebView* view_;
-  WebKitFindController* finder_;
-  GtkWidget* bar_;
+  GObjectHandle<WebKitFindController> finder_;
+  GObjectHandle<GtkWidget> bar_;
   GtkWidget* entry_;
   GtkWidget* count_;
   std::string searched_;  // the text of the search in progress, empty when there is none

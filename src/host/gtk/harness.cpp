@@ -12,6 +12,7 @@
 #include "app/hooks_factory.hpp"
 #include "app/startup.hpp"
 #include "commands/shell.hpp"
+#include "host/gtk/glib_handles.hpp"
 #include "host/gtk/webview.hpp"
 #include "testing/directory_assets.hpp"
 #include "testing/test_commands.hpp"
@@ -56,20 +57,17 @@ void on_eval_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto* run = static_cast<EvalRun*>(data);
   if (run->done) return;
   run->done = true;
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value == nullptr) {
+  GErrorHandle error;
+  auto value = adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, out(error)));
+  if (!value) {
     // The script could not run at all (a syntax error, the web view went away).
-    nlohmann::json message = error != nullptr ? error->message : "the script did not run";
-    if (error != nullptr) g_error_free(error);
+    nlohmann::json message = error ? error->message : "the script did not run";
     print_line(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     run->app->exit(1);
     return;
   }
-  char* json = jsc_value_to_json(value, 0);
-  g_object_unref(value);
-  nlohmann::json outcome = json != nullptr ? nlohmann::json::parse(json, nullptr, false) : nlohmann::json();
-  g_free(json);
+  GCharHandle json(jsc_value_to_json(value.get(), 0));
+  nlohmann::json outcome = json ? nlohmann::json::parse(json.get(), nullptr, false) : nlohmann::json();
   if (!outcome.is_object() || !outcome.contains("ok")) {
     print_line(nlohmann::json("the value cannot be turned into JSON").dump());
     run->app->exit(1);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/gtk/frame_messages.hpp"
+#include "host/gtk/glib_handles.hpp"
 
 namespace ordavin::gtk::js {
 extern const std::string_view kJsHistoryKeys;
@@ -20,13 +21,13 @@ WebKitScriptWorld* keys_world() {
 }
 
 void notify(const char* direction, gpointer data) {
-  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
-  if (page == nullptr) return;
+  auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data))));
+  if (!page) return;
   if (g_strcmp0(direction, "back") == 0 || g_strcmp0(direction, "forward") == 0) {
-    webkit_web_page_send_message_to_view(page, webkit_user_message_new(kHistoryKey, g_variant_new_string(direction)),
-                                         nullptr, nullptr, nullptr);
+    webkit_web_page_send_message_to_view(page.get(),
+                                         webkit_user_message_new(kHistoryKey, g_variant_new_string(direction)), nullptr,
+                                         nullptr, nullptr);
   }
-  g_object_unref(page);
 }
 
 void free_page_ref(gpointer data) {
@@ -36,21 +37,17 @@ void free_page_ref(gpointer data) {
 
 // Each new document of each frame gets the watcher, in the host's world of that frame.
 void document_started(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, keys_world());
-  JSCValue* install =
-      jsc_context_evaluate(context, js::kJsHistoryKeys.data(), static_cast<gssize>(js::kJsHistoryKeys.size()));
+  auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, keys_world()));
+  auto install = adopt(jsc_context_evaluate(context.get(), js::kJsHistoryKeys.data(),
+                                            static_cast<gssize>(js::kJsHistoryKeys.size())));
   auto* page_ref = static_cast<GWeakRef*>(g_malloc0(sizeof(GWeakRef)));
   g_weak_ref_init(page_ref, page);
-  JSCValue* callback = jsc_value_new_function(context, nullptr, G_CALLBACK(notify), page_ref, free_page_ref,
-                                              G_TYPE_NONE, 1, G_TYPE_STRING);
-  if (install != nullptr && jsc_value_is_function(install)) {
-    JSCValue* result = jsc_value_function_call(install, JSC_TYPE_VALUE, callback, G_TYPE_NONE);
-    if (result != nullptr) g_object_unref(result);
+  auto callback = adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(notify), page_ref, free_page_ref,
+                                               G_TYPE_NONE, 1, G_TYPE_STRING));
+  if (install && jsc_value_is_function(install.get())) {
+    auto result = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, callback.get(), G_TYPE_NONE));
   }
-  jsc_context_clear_exception(context);
-  g_object_unref(callback);
-  if (install != nullptr) g_object_unref(install);
-  g_object_unref(context);
+  jsc_context_clear_exception(context.get());
 }
 
 }  // namespace

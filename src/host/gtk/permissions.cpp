@@ -1,7 +1,5 @@
 #include "host/gtk/permissions.hpp"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -11,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/gtk/glib_handles.hpp"
+#include "host/gtk/permission_answers.hpp"
 #include "host/gtk/permission_intents.hpp"
 #include "host/gtk/view_frame.hpp"
 #include "host/permission_store.hpp"
@@ -26,101 +26,9 @@ namespace {
 using host::PermissionAnswer;
 
 constexpr std::string_view kLogTarget = "ordavin::host::permissions";
-constexpr const char* kStoreFile = "permissions.json";
 constexpr const char* kViewKey = "ordavin-permissions";
 // An intent that no request has claimed by then belongs to a call that asked nobody.
 constexpr gint64 kIntentLifetime = 60 * G_USEC_PER_SEC;
-
-// ---- the remembered answers -------------------------------------------------------------------
-
-struct Answers {
-  std::string path;
-  host::PermissionStore store;
-
-  void save() const {
-    const std::string text = store.serialize();
-    GError* error = nullptr;
-    if (!g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
-                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
-      log::warn(kLogTarget, std::string("cannot keep the permission answers: ") + error->message);
-      g_error_free(error);
-    }
-  }
-};
-
-Answers* g_answers = nullptr;  // UI thread
-
-// A file that cannot be read as answers is kept under a name of its own, and the answers start
-// afresh: nothing of it is lost, and it is not written over.
-void set_aside(const std::string& path, const std::string& why) {
-  gchar* aside = g_strdup_printf("%s.unreadable-%" G_GINT64_FORMAT, path.c_str(), g_get_real_time());
-  if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside, RENAME_NOREPLACE) == 0) {
-    log::warn(kLogTarget, "the permission answers in " + path + " cannot be read (" + why + "); kept as " + aside +
-                              ", starting afresh");
-  } else {
-    log::warn(kLogTarget, "the permission answers in " + path + " cannot be read (" + why +
-                              ") nor set aside; answers of this run are not kept");
-    g_answers->path.clear();
-  }
-  g_free(aside);
-}
-
-void load_answers(const std::string& profile_folder) {
-  g_answers = new Answers{};
-  gchar* path = g_build_filename(profile_folder.c_str(), kStoreFile, nullptr);
-  g_answers->path = path;
-  g_free(path);
-  gchar* text = nullptr;
-  gsize size = 0;
-  GError* error = nullptr;
-  if (!g_file_get_contents(g_answers->path.c_str(), &text, &size, &error)) {
-    if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) set_aside(g_answers->path, error->message);
-    g_error_free(error);
-    return;
-  }
-  auto parsed = host::PermissionStore::parse(std::string_view(text, size));
-  g_free(text);
-  if (parsed) {
-    g_answers->store = std::move(parsed).value();
-  } else {
-    set_aside(g_answers->path, parsed.message());
-  }
-}
-
-void remember(const std::string& origin, const std::vector<std::string>& kinds, PermissionAnswer answer) {
-  if (g_answers == nullptr || kinds.empty()) return;
-  for (const auto& kind : kinds) g_answers->store.remember(origin, kind, answer);
-  if (!g_answers->path.empty()) g_answers->save();
-}
-
-// Allow when every kind is allowed, Block when any is blocked, else Ask.
-PermissionAnswer remembered(const std::string& origin, const std::vector<std::string>& kinds) {
-  if (g_answers == nullptr || kinds.empty()) return PermissionAnswer::Ask;
-  bool all_allowed = true;
-  for (const auto& kind : kinds) {
-    PermissionAnswer answer = g_answers->store.answer(origin, kind);
-    if (answer == PermissionAnswer::Block) return PermissionAnswer::Block;
-    all_allowed = all_allowed && answer == PermissionAnswer::Allow;
-  }
-  return all_allowed ? PermissionAnswer::Allow : PermissionAnswer::Ask;
-}
-
-GList* security_origins(const std::vector<std::string>& origins) {
-  GList* list = nullptr;
-  for (const auto& origin : origins) list = g_list_prepend(list, webkit_security_origin_new_for_uri(origin.c_str()));
-  return list;
-}
-
-// Each new web process learns the notification answers first: the page then sees them in
-// Notification.permission and is not asked again.
-void on_initialize_notification_permissions(WebKitWebContext* context, gpointer) {
-  if (g_answers == nullptr) return;
-  GList* allowed = security_origins(g_answers->store.origins("notifications", PermissionAnswer::Allow));
-  GList* blocked = security_origins(g_answers->store.origins("notifications", PermissionAnswer::Block));
-  webkit_web_context_initialize_notification_permissions(context, allowed, blocked);
-  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-  g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-}
 
 // ---- what a request asks for ------------------------------------------------------------------
 
@@ -200,7 +108,7 @@ struct Prompt {
   std::string origin;
   std::string what;
   std::vector<std::string> kinds;
-  std::vector<WebKitPermissionRequest*> requests;  // held until answered
+  std::vector<GObjectHandle<WebKitPermissionRequest>> requests;  // held until answered
   GtkWidget* bar = nullptr;
 };
 
@@ -209,15 +117,11 @@ struct ViewPermissions {
   std::deque<Intent> intents;
   std::vector<std::unique_ptr<Prompt>> prompts;
 
+  // Unanswered requests are refused when the prompts go: WebKit refuses a request whose last
+  // reference goes.
   ViewPermissions() = default;
   ViewPermissions(const ViewPermissions&) = delete;
   ViewPermissions& operator=(const ViewPermissions&) = delete;
-  ~ViewPermissions() {
-    // Unanswered requests are refused (WebKit refuses a request whose last reference goes).
-    for (auto& prompt : prompts) {
-      for (WebKitPermissionRequest* request : prompt->requests) g_object_unref(request);
-    }
-  }
 };
 
 enum class Found { None, One, Several };
@@ -258,11 +162,8 @@ void settle(ViewPermissions& state, Prompt* prompt, bool allow, bool remember_it
   if (owned == state.prompts.end()) return;
   std::unique_ptr<Prompt> taken = std::move(*owned);
   state.prompts.erase(owned);
-  if (remember_it) remember(taken->origin, taken->kinds, allow ? PermissionAnswer::Allow : PermissionAnswer::Block);
-  for (WebKitPermissionRequest* request : taken->requests) {
-    answer_request(request, allow);
-    g_object_unref(request);
-  }
+  if (remember_it) remember_permission(taken->origin, taken->kinds, allow ? PermissionAnswer::Allow : PermissionAnswer::Block);
+  for (const auto& request : taken->requests) answer_request(request.get(), allow);
   log::debug(kLogTarget, taken->origin + (allow ? " may " : " may not ") + taken->what +
                              (remember_it ? "" : " (this time)"));
   if (taken->bar != nullptr) {
@@ -295,10 +196,9 @@ GtkWidget* make_bar(ViewPermissions& state, Prompt& prompt) {
   GtkWidget* bar = gtk_info_bar_new();
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_QUESTION);
   gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
-  gchar* markup = g_markup_printf_escaped("<b>%s</b> wants to %s", prompt.origin.c_str(), prompt.what.c_str());
+  GCharHandle markup(g_markup_printf_escaped("<b>%s</b> wants to %s", prompt.origin.c_str(), prompt.what.c_str()));
   GtkWidget* label = gtk_label_new(nullptr);
-  gtk_label_set_markup(GTK_LABEL(label), markup);
-  g_free(markup);
+  gtk_label_set_markup(GTK_LABEL(label), markup.get());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
@@ -343,12 +243,12 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   }
   if (ask.handling == Handling::DeviceList) {
     // Device names follow the camera and microphone answers; nobody is asked for them.
-    const bool allowed = remembered(origin, {"camera"}) == PermissionAnswer::Allow ||
-                         remembered(origin, {"microphone"}) == PermissionAnswer::Allow;
+    const bool allowed = remembered_permission(origin, {"camera"}) == PermissionAnswer::Allow ||
+                         remembered_permission(origin, {"microphone"}) == PermissionAnswer::Allow;
     answer_request(request, allowed);
     return TRUE;
   }
-  switch (remembered(origin, ask.kinds)) {
+  switch (remembered_permission(origin, ask.kinds)) {
     case PermissionAnswer::Allow:
       webkit_permission_request_allow(request);
       return TRUE;
@@ -361,7 +261,7 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   // The same question from the same origin joins the prompt that is already up.
   for (auto& prompt : state.prompts) {
     if (prompt->origin == origin && prompt->what == ask.what) {
-      prompt->requests.push_back(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+      prompt->requests.push_back(retain(request));
       return TRUE;
     }
   }
@@ -369,12 +269,11 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   prompt->origin = origin;
   prompt->what = ask.what;
   prompt->kinds = ask.kinds;
-  prompt->requests.push_back(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+  prompt->requests.push_back(retain(request));
   prompt->bar = make_bar(state, *prompt);
   if (prompt->bar == nullptr) {
     // No window to ask in: refused.
     webkit_permission_request_deny(request);
-    g_object_unref(request);
     return TRUE;
   }
   state.prompts.push_back(std::move(prompt));
@@ -387,9 +286,8 @@ gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* q
                                               "clipboard-read"};
   if (known.count(name) == 0) return FALSE;
   WebKitSecurityOrigin* security = webkit_permission_state_query_get_security_origin(query);
-  gchar* origin = security != nullptr ? webkit_security_origin_to_string(security) : nullptr;
-  const PermissionAnswer answer = origin != nullptr ? remembered(origin, {name}) : PermissionAnswer::Ask;
-  g_free(origin);
+  GCharHandle origin(security != nullptr ? webkit_security_origin_to_string(security) : nullptr);
+  const PermissionAnswer answer = origin ? remembered_permission(origin.get(), {name}) : PermissionAnswer::Ask;
   webkit_permission_state_query_finish(query, answer == PermissionAnswer::Allow   ? WEBKIT_PERMISSION_STATE_GRANTED
                                               : answer == PermissionAnswer::Block ? WEBKIT_PERMISSION_STATE_DENIED
                                                                                   : WEBKIT_PERMISSION_STATE_PROMPT);
@@ -426,17 +324,17 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }  // namespace
 
 void handle_permissions(WebKitWebContext* context, const std::string& profile_folder) {
-  if (g_answers == nullptr) load_answers(profile_folder);
-  g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notification_permissions),
-                   nullptr);
+  load_permission_answers(profile_folder);
+  share_notification_answers(context);
 }
 
 void attach_permission_prompts(WebKitWebView* view) {
   const std::string script(js::kJsPermissionIntents);
-  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), user_script);
-  webkit_user_script_unref(user_script);
+  std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> user_script(
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+      webkit_user_script_unref);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), user_script.get());
 
   // Pages may ask for the camera and the microphone, as in the Windows browser.
   webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);

@@ -48,41 +48,32 @@ SandboxCheck::SandboxCheck() : started_(g_get_monotonic_time()) {
                         "--die-with-parent",
                         kBubblewrap, "--version",
                         nullptr};
-  GError* error = nullptr;
-  run_ = g_subprocess_newv(argv, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
-                                                                G_SUBPROCESS_FLAGS_STDERR_PIPE),
-                           &error);
-  if (run_ == nullptr) {
-    unusable_ = std::string("bubblewrap cannot be run (") + (error != nullptr ? error->message : "unknown error") + ")";
-    if (error != nullptr) g_error_free(error);
-  }
+  GErrorHandle error;
+  run_ = adopt(g_subprocess_newv(
+      argv, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE), out(error)));
+  if (!run_) unusable_ = std::string("bubblewrap cannot be run (") + (error ? error->message : "unknown error") + ")";
 }
 
 SandboxCheck::~SandboxCheck() {
-  if (run_ != nullptr) {
-    g_subprocess_force_exit(run_);
-    g_object_unref(run_);
-  }
+  if (run_) g_subprocess_force_exit(run_.get());
 }
 
 bool SandboxCheck::apply(WebKitWebContext* context, const std::string& extension_dir) {
   const gint64 waited_from = g_get_monotonic_time();
-  if (run_ != nullptr) {
-    gchar* errors = nullptr;
-    GError* error = nullptr;
-    if (!g_subprocess_communicate_utf8(run_, nullptr, nullptr, nullptr, &errors, &error)) {
-      unusable_ = std::string("bubblewrap's check failed (") + (error != nullptr ? error->message : "unknown error") +
-                  ")";
-      if (error != nullptr) g_error_free(error);
-    } else if (!g_subprocess_get_successful(run_)) {
-      const std::string said = first_line(errors);
-      unusable_ = "bubblewrap cannot make a sandbox here (" +
-                  (said.empty() ? "it ended with status " + std::to_string(g_subprocess_get_status(run_)) : said) +
-                  ")";
+  if (run_) {
+    gchar* raw_errors = nullptr;
+    GErrorHandle error;
+    const bool read = g_subprocess_communicate_utf8(run_.get(), nullptr, nullptr, nullptr, &raw_errors, out(error));
+    GCharHandle errors(raw_errors);
+    if (!read) {
+      unusable_ = std::string("bubblewrap's check failed (") + (error ? error->message : "unknown error") + ")";
+    } else if (!g_subprocess_get_successful(run_.get())) {
+      const std::string said = first_line(errors.get());
+      unusable_ =
+          "bubblewrap cannot make a sandbox here (" +
+          (said.empty() ? "it ended with status " + std::to_string(g_subprocess_get_status(run_.get())) : said) + ")";
     }
-    g_free(errors);
-    g_object_unref(run_);
-    run_ = nullptr;
+    run_.reset();
   }
   const gint64 now = g_get_monotonic_time();
   const std::string timing = "the check was read " + std::to_string((now - started_) / 1000) +

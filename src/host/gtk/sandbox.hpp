@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "host/gtk/glib_handles.hpp"
+
 namespace ordavin::gtk {
 
 class SandboxCheck {
@@ -29,7 +31,7 @@ class SandboxCheck {
 
  private:
   std::string unusable_;  // why the sandbox cannot start, once known; empty: it can
-  GSubprocess* run_ = nullptr;
+  GObjectHandle<GSubprocess> run_;
   gint64 started_ = 0;
 };
 

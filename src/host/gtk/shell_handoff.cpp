@@ -10,19 +10,14 @@
 
 #include <gio/gio.h>
 
+#include "host/gtk/glib_handles.hpp"
+
 namespace ordavin::commands {
 
 namespace {
 
-struct GErrorDeleter {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-
-struct GFreeDeleter {
-  void operator()(gchar* p) const { g_free(p); }
-};
-using Chars = std::unique_ptr<gchar, GFreeDeleter>;
+using ErrorPtr = gtk::GErrorHandle;
+using Chars = gtk::GCharHandle;
 
 // The errno a GLib error stands for, so that every failure carries an operating-system code.
 int errno_of(const GError& e) {
@@ -129,22 +124,20 @@ Status launch_default_for_uri(const char* uri) {
 // FileManager1 service (activated on demand).
 Status show_in_file_manager(const char* uri) {
   GError* raw = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
-  if (bus == nullptr) {
+  auto bus = gtk::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  if (!bus) {
     ErrorPtr error(raw);
     return failure(*error);
   }
   const gchar* uris[] = {uri, nullptr};
   constexpr int kTimeoutMs = 10000;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &raw);
-  g_object_unref(bus);
-  if (reply == nullptr) {
+  gtk::GVariantHandle reply(g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &raw));
+  if (!reply) {
     ErrorPtr error(raw);
     return failure(*error);
   }
-  g_variant_unref(reply);
   return {};
 }
 

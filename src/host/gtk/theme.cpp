@@ -20,10 +20,12 @@ bool dark_name(std::string_view name, bool variant_allowed) {
 host::Theme current_theme() {
   GtkSettings* settings = gtk_settings_get_default();
   gboolean prefer_dark = FALSE;
-  gchar* name = nullptr;
+  gchar* raw_name = nullptr;
   if (settings != nullptr) {
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &raw_name, nullptr);
   }
+  GCharHandle owned_name(raw_name);
+  const gchar* name = owned_name.get();
   bool dark = prefer_dark != FALSE;
   if (!dark) {
     // GTK_THEME takes the place of the configured name, with a ":variant" of its own; once it is
@@ -34,7 +36,6 @@ host::Theme current_theme() {
       dark = dark_name(name, false);
     }
   }
-  g_free(name);
   return dark ? host::Theme::Dark : host::Theme::Light;
 }
 

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "host/gtk/app.hpp"
 #include "host/gtk/browser_keys.hpp"
+#include "host/gtk/glib_handles.hpp"
 #include "host/gtk/theme.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/view_frame.hpp"
@@ -24,7 +26,33 @@ namespace {
 constexpr std::string_view kLogTarget = "ordavin::host::window";
 
 std::int32_t to_i32(double v) { return static_cast<std::int32_t>(std::lround(v)); }
-std::uint32_t to_u32(double v) { return v <= 0 ? 0u : static_cast<std::uint32_t>(std::lround(v)); }
+
+GdkPixbuf* icon_pixbuf(const manifest::Icon& icon) {
+  if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4 || icon.width == 0) return nullptr;
+  // The pixels are compiled in and outlive every window: no copy.
+  GBytesHandle bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+  return gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                   static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+}
+
+// The window's icon: the given one (the manifest's 16 px picture) and, beside it, the same
+// picture at the larger sizes, so that task switchers and docks pick a size instead of scaling.
+void set_window_icons(GtkWindow* window, const manifest::Icon& icon) {
+  const manifest::Icon larger[] = {{icons::kWindowIcon24, 24, 24},   {icons::kWindowIcon32, 32, 32},
+                                   {icons::kWindowIcon48, 48, 48},   {icons::kWindowIcon64, 64, 64},
+                                   {icons::kWindowIcon128, 128, 128}, {icons::kWindowIcon256, 256, 256}};
+  std::vector<GObjectHandle<GdkPixbuf>> pixbufs;
+  if (auto pixbuf = adopt(icon_pixbuf(icon))) pixbufs.push_back(std::move(pixbuf));
+  for (const auto& each : larger) {
+    if (auto pixbuf = adopt(icon_pixbuf(each))) pixbufs.push_back(std::move(pixbuf));
+  }
+  GList* list = nullptr;  // borrows the pictures; the window takes references of its own
+  for (auto it = pixbufs.rbegin(); it != pixbufs.rend(); ++it) list = g_list_prepend(list, it->get());
+  gtk_window_set_icon_list(window, list);
+  g_list_free(list);
+}
+
+}  // namespace
 
 GdkMonitor* monitor_under_pointer(GdkDisplay* display) {
   GdkSeat* seat = gdk_display_get_default_seat(display);
@@ -37,33 +65,6 @@ GdkMonitor* monitor_under_pointer(GdkDisplay* display) {
   if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
   return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
 }
-
-GdkPixbuf* icon_pixbuf(const manifest::Icon& icon) {
-  if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4 || icon.width == 0) return nullptr;
-  // The pixels are compiled in and outlive every window: no copy.
-  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
-}
-
-// The window's icon: the given one (the manifest's 16 px picture) and, beside it, the same
-// picture at the larger sizes, so that task switchers and docks pick a size instead of scaling.
-void set_window_icons(GtkWindow* window, const manifest::Icon& icon) {
-  const manifest::Icon larger[] = {{icons::kWindowIcon24, 24, 24},   {icons::kWindowIcon32, 32, 32},
-                                   {icons::kWindowIcon48, 48, 48},   {icons::kWindowIcon64, 64, 64},
-                                   {icons::kWindowIcon128, 128, 128}, {icons::kWindowIcon256, 256, 256}};
-  GList* list = nullptr;
-  if (GdkPixbuf* pixbuf = icon_pixbuf(icon)) list = g_list_append(list, pixbuf);
-  for (const auto& each : larger) {
-    if (GdkPixbuf* pixbuf = icon_pixbuf(each)) list = g_list_append(list, pixbuf);
-  }
-  gtk_window_set_icon_list(window, list);
-  g_list_free_full(list, g_object_unref);
-}
-
-}  // namespace
 
 host::Monitor describe_monitor(GdkMonitor* monitor) {
   host::Monitor out;
@@ -268,197 +269,6 @@ void GtkHostWindow::check_theme() {
   event.kind = host::WindowEvent::Kind::ThemeChanged;
   event.theme = now;
   raise(event);
-}
-
-int GtkHostWindow::scale() const {
-  return window_ != nullptr ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1;
-}
-
-std::string GtkHostWindow::title() const {
-  require_ui_thread();
-  const char* text = window_ != nullptr ? gtk_window_get_title(window_) : nullptr;
-  return text != nullptr ? text : "";
-}
-
-host::PhysicalSize GtkHostWindow::inner_size() const {
-  require_ui_thread();
-  if (window_ == nullptr) return {};
-  gint w = 0, h = 0;
-  gtk_window_get_size(window_, &w, &h);
-  return {to_u32(w * scale()), to_u32(h * scale())};
-}
-
-host::PhysicalSize GtkHostWindow::outer_size() const {
-  require_ui_thread();
-  GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
-  if (gdk_window == nullptr) return inner_size();
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gdk_window, &frame);
-  return {to_u32(frame.width * scale()), to_u32(frame.height * scale())};
-}
-
-host::PhysicalPosition GtkHostWindow::inner_position() const {
-  require_ui_thread();
-  GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
-  if (gdk_window == nullptr) return {};
-  gint x = 0, y = 0;
-  gdk_window_get_origin(gdk_window, &x, &y);
-  return {x * scale(), y * scale()};
-}
-
-host::PhysicalPosition GtkHostWindow::outer_position() const {
-  require_ui_thread();
-  GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
-  if (gdk_window == nullptr) return {};
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gdk_window, &frame);
-  return {frame.x * scale(), frame.y * scale()};
-}
-
-double GtkHostWindow::scale_factor() const {
-  require_ui_thread();
-  return scale();
-}
-
-namespace {
-bool has_state(GtkWindow* window, GdkWindowState flag) {
-  GdkWindow* gdk_window = window != nullptr ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
-  return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & flag) != 0;
-}
-}  // namespace
-
-bool GtkHostWindow::is_fullscreen() const {
-  require_ui_thread();
-  return has_state(window_, GDK_WINDOW_STATE_FULLSCREEN);
-}
-bool GtkHostWindow::is_minimized() const {
-  require_ui_thread();
-  return has_state(window_, GDK_WINDOW_STATE_ICONIFIED);
-}
-bool GtkHostWindow::is_maximized() const {
-  require_ui_thread();
-  return has_state(window_, GDK_WINDOW_STATE_MAXIMIZED);
-}
-bool GtkHostWindow::is_focused() const {
-  require_ui_thread();
-  return window_ != nullptr && gtk_window_has_toplevel_focus(window_);
-}
-bool GtkHostWindow::is_decorated() const {
-  require_ui_thread();
-  return window_ != nullptr && gtk_window_get_decorated(window_);
-}
-bool GtkHostWindow::is_resizable() const {
-  require_ui_thread();
-  return window_ != nullptr && gtk_window_get_resizable(window_);
-}
-bool GtkHostWindow::is_closable() const {
-  require_ui_thread();
-  return window_ != nullptr && gtk_window_get_deletable(window_);
-}
-bool GtkHostWindow::is_visible() const {
-  require_ui_thread();
-  return window_ != nullptr && gtk_widget_get_visible(GTK_WIDGET(window_));
-}
-bool GtkHostWindow::is_enabled() const {
-  require_ui_thread();
-  return window_ != nullptr && gtk_widget_get_sensitive(GTK_WIDGET(window_));
-}
-bool GtkHostWindow::is_always_on_top() const {
-  require_ui_thread();
-  return has_state(window_, GDK_WINDOW_STATE_ABOVE) || (always_on_top_ && window_ != nullptr);
-}
-
-std::optional<host::Monitor> GtkHostWindow::current_monitor() const {
-  require_ui_thread();
-  GdkWindow* gdk_window = window_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr) return std::nullopt;
-  GdkMonitor* monitor =
-      gdk_window != nullptr ? gdk_display_get_monitor_at_window(display, gdk_window) : monitor_under_pointer(display);
-  if (monitor == nullptr) return std::nullopt;
-  return describe_monitor(monitor);
-}
-
-std::optional<host::Monitor> GtkHostWindow::primary_monitor() const {
-  require_ui_thread();
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
-  if (monitor == nullptr) return std::nullopt;
-  return describe_monitor(monitor);
-}
-
-std::optional<host::Monitor> GtkHostWindow::monitor_from_point(double x, double y) const {
-  require_ui_thread();
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr) return std::nullopt;
-  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-    host::Monitor monitor = describe_monitor(gdk_display_get_monitor(display, i));
-    const double left = monitor.position.x, top = monitor.position.y;
-    if (x >= left && y >= top && x < left + monitor.size.width && y < top + monitor.size.height)
-      return monitor;
-  }
-  return std::nullopt;
-}
-
-std::vector<host::Monitor> GtkHostWindow::available_monitors() const {
-  require_ui_thread();
-  std::vector<host::Monitor> monitors;
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr) return monitors;
-  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-    monitors.push_back(describe_monitor(gdk_display_get_monitor(display, i)));
-  }
-  return monitors;
-}
-
-Result<host::PhysicalPoint> GtkHostWindow::cursor_position() const {
-  require_ui_thread();
-  GdkDisplay* display = gdk_display_get_default();
-  GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
-  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-  if (pointer == nullptr) return Error{"no pointer device"};
-  gdouble x = 0, y = 0;
-  gdk_device_get_position_double(pointer, nullptr, &x, &y);
-  return host::PhysicalPoint{x * scale(), y * scale()};
-}
-
-host::Theme GtkHostWindow::theme() const {
-  require_ui_thread();
-  return current_theme();
-}
-
-Status GtkHostWindow::toggle_maximize() {
-  require_ui_thread();
-  if (window_ == nullptr) return Error{"the window is gone"};
-  if (!gtk_window_get_resizable(window_) || !maximizable_) return {};
-  if (gtk_window_is_maximized(window_)) {
-    gtk_window_unmaximize(window_);
-  } else {
-    gtk_window_maximize(window_);
-  }
-  return {};
-}
-
-Status GtkHostWindow::start_dragging() {
-  require_ui_thread();
-  if (window_ == nullptr) return Error{"the window is gone"};
-  GdkDisplay* display = gdk_display_get_default();
-  GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
-  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-  if (pointer == nullptr) return Error{"no pointer device"};
-  gint x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
-  return {};
-}
-
-std::vector<std::shared_ptr<host::Webview>> GtkHostWindow::webviews() const {
-  require_ui_thread();
-  std::vector<std::shared_ptr<host::Webview>> live;
-  for (const auto& weak : webviews_) {
-    if (auto webview = weak.lock(); webview && webview->view() != nullptr) live.push_back(webview);
-  }
-  return live;
 }
 
 }  // namespace ordavin::gtk

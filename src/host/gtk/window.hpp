@@ -91,5 +91,7 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
 
 // Monitor facts in physical pixels.
 host::Monitor describe_monitor(GdkMonitor* monitor);
+// The monitor under the pointer, else the primary one, else the first; nullptr without any.
+GdkMonitor* monitor_under_pointer(GdkDisplay* display);
 
 }  // namespace ordavin::gtk
