@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
   gtk::HarnessSetup setup;
   setup.hooks_factory = probe_hooks;
   setup.program_name = "ordavin-seam-probe";
-  setup.on_windows_created = [](gtk::App& app) {
+  setup.on_windows_created = [](gtk::GtkHost& app) {
     for (const auto& webview : app.webviews()) {
       auto* view = static_cast<gtk::GtkHostWebview*>(webview.get())->view();
       if (view == nullptr) continue;

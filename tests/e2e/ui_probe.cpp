@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   });
   gtk::HarnessSetup setup;
   setup.program_name = "ordavin-ui-probe";
-  setup.on_windows_created = [](gtk::App& app) {
+  setup.on_windows_created = [](gtk::GtkHost& app) {
     // The display has no camera or microphone: WebKit's stand-ins serve the media requests.
     for (const auto& webview : app.webviews()) {
       if (auto* view = static_cast<gtk::GtkHostWebview*>(webview.get())->view()) {

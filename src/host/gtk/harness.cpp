@@ -39,7 +39,7 @@ std::string wrap_eval(const std::string& body) {
 }
 
 struct EvalRun {
-  App* app = nullptr;
+  GtkHost* app = nullptr;
   std::string script;
   bool started = false;
   bool done = false;
@@ -173,7 +173,7 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
     config.label = args.label;
     if (args.assets) config.assets = std::make_shared<host::DirectoryAssets>(*args.assets);
     app::Host host(std::move(builder), std::move(context), std::move(config));
-    App app(host, setup.program_name);
+    GtkHost app(host, setup.program_name);
 
     EvalRun eval;
     eval.app = &app;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "host/gtk/app.hpp"
+#include "host/gtk/gtk_host.hpp"
 
 namespace ordavin::gtk {
 
@@ -31,11 +31,11 @@ struct HarnessArgs {
 // Reads the arguments; an error carries the text for standard error.
 Result<HarnessArgs> parse_harness_args(int argc, char** argv);
 
-// For tests of the host itself: hooks that replace the application's, and a look at the App
+// For tests of the host itself: hooks that replace the application's, and a look at the GtkHost
 // once its windows exist.
 struct HarnessSetup {
   app::HooksFactory hooks_factory;
-  std::function<void(App&)> on_windows_created;
+  std::function<void(GtkHost&)> on_windows_created;
   // Names the browser profile's folders.
   const char* program_name = "ordavin-harness";
 };

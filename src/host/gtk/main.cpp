@@ -2,12 +2,12 @@
 #include <glib.h>
 
 #include "app/host.hpp"
-#include "host/gtk/app.hpp"
+#include "host/gtk/gtk_host.hpp"
 
 int main() {
   g_set_application_name("Ordavin");
   return ordavin::app::run(ordavin::app::program_startup([](ordavin::app::Host& host) -> ordavin::Status {
-    ordavin::gtk::App app(host, "ordavin");
+    ordavin::gtk::GtkHost app(host, "ordavin");
     auto ran = app.run();
     if (!ran) return ran.error();
     return {};

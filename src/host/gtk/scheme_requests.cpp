@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bridge/request_budget.hpp"
-#include "host/gtk/app.hpp"
+#include "host/gtk/gtk_host.hpp"
 #include "host/gtk/frame_messages.hpp"
 #include "host/gtk/glib_handles.hpp"
 #include "host/gtk/ui_thread.hpp"
@@ -96,7 +96,7 @@ host::Responder make_responder(WebKitURISchemeRequest* request, const std::share
   };
 }
 
-void dispatch_endpoint_request(App& app, WebKitURISchemeRequest* request, const std::shared_ptr<GtkHostWebview>& webview,
+void dispatch_endpoint_request(GtkHost& app, WebKitURISchemeRequest* request, const std::shared_ptr<GtkHostWebview>& webview,
                                host::HttpRequest http) {
   const auto& hook = app.host().hooks().ipc_request;
   if (!hook) {
@@ -122,7 +122,7 @@ bridge::RequestBudget& request_budget() {
 // Reads a request body to its end without blocking the UI thread. The chunks are kept as they
 // come and joined once, so a large body is never copied while it grows.
 struct BodyRead {
-  App* app;
+  GtkHost* app;
   GObjectHandle<WebKitURISchemeRequest> request;
   std::weak_ptr<GtkHostWebview> webview;
   host::HttpRequest http;
@@ -133,7 +133,7 @@ struct BodyRead {
   // owes WebKit the answer (a read that ends by an exception).
   bool handed_over = false;
 
-  BodyRead(App* a, WebKitURISchemeRequest* r, std::weak_ptr<GtkHostWebview> w, host::HttpRequest h,
+  BodyRead(GtkHost* a, WebKitURISchemeRequest* r, std::weak_ptr<GtkHostWebview> w, host::HttpRequest h,
            GObjectHandle<GInputStream> s)
       : app(a), request(retain(r)), webview(std::move(w)), http(std::move(h)), stream(std::move(s)) {}
   BodyRead(const BodyRead&) = delete;
@@ -229,7 +229,7 @@ void read_body(std::unique_ptr<BodyRead> read) {
 
 // Reads a command request and hands it on; `handed_over` is set once the request has an answer
 // or someone who owes it one.
-void handle_endpoint_request(WebKitURISchemeRequest* request, App* app, bool& handed_over) {
+void handle_endpoint_request(WebKitURISchemeRequest* request, GtkHost* app, bool& handed_over) {
   auto webview = app->find_webview(webkit_uri_scheme_request_get_web_view(request));
   if (!webview) {
     handed_over = true;
@@ -269,7 +269,7 @@ void handle_endpoint_request(WebKitURISchemeRequest* request, App* app, bool& ha
 }  // namespace
 
 void on_local_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* app = static_cast<App*>(data);
+  auto* app = static_cast<GtkHost*>(data);
   const bool answered = guarded("the local origin", [&] {
     auto webview = app->find_webview(webkit_uri_scheme_request_get_web_view(request));
     const std::string origin = webview ? webview->window_origin() : std::string("null");
@@ -281,7 +281,7 @@ void on_local_request(WebKitURISchemeRequest* request, gpointer data) {
 void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
   bool handed_over = false;  // answered, or given to the endpoint or to a body read that answers
   const bool ran = guarded("a command request",
-                           [&] { handle_endpoint_request(request, static_cast<App*>(data), handed_over); });
+                           [&] { handle_endpoint_request(request, static_cast<GtkHost*>(data), handed_over); });
   if (!ran && !handed_over) finish_request(request, text_response(500, "the command request failed"));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The two in-process schemes' handlers: the local origin, answered from the host's assets, and
 // the command endpoint, whose requests are read (their bodies within the request budget) and
-// handed to the page bridge's endpoint hook. `data` is the App.
+// handed to the page bridge's endpoint hook. `data` is the GtkHost.
 #include <webkit2/webkit2.h>
 
 namespace ordavin::gtk {

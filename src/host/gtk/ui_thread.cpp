@@ -13,7 +13,7 @@
 namespace ordavin::gtk {
 namespace {
 
-// The thread that runs GTK's loop; no thread's id until App::run starts.
+// The thread that runs GTK's loop; no thread's id until GtkHost::run starts.
 std::atomic<std::thread::id> g_ui_thread;
 
 gboolean run_task(gpointer data) {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string_view>
 
-#include "host/gtk/app.hpp"
+#include "host/gtk/gtk_host.hpp"
 #include "host/gtk/crash_page.hpp"
 #include "host/gtk/downloads.hpp"
 #include "host/gtk/frame_messages.hpp"
@@ -67,7 +67,7 @@ bool unwanted_menu_action(WebKitContextMenuAction action) {
 
 }  // namespace
 
-GtkHostWebview::GtkHostWebview(App& app, const std::shared_ptr<GtkHostWindow>& window,
+GtkHostWebview::GtkHostWebview(GtkHost& app, const std::shared_ptr<GtkHostWindow>& window,
                                const manifest::WindowRecord& record)
     : app_(app),
       window_(window),
@@ -83,7 +83,7 @@ GtkHostWebview::~GtkHostWebview() {
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
 }
 
-Result<std::shared_ptr<GtkHostWebview>> GtkHostWebview::create(App& app, const std::shared_ptr<GtkHostWindow>& window,
+Result<std::shared_ptr<GtkHostWebview>> GtkHostWebview::create(GtkHost& app, const std::shared_ptr<GtkHostWindow>& window,
                                                                const manifest::WindowRecord& record) {
   std::shared_ptr<GtkHostWebview> self(new GtkHostWebview(app, window, record));
   Status built = self->build(record);

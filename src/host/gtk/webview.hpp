@@ -13,14 +13,14 @@
 
 namespace ordavin::gtk {
 
-class App;
+class GtkHost;
 class GtkHostWindow;
 
 class GtkHostWebview final : public host::Webview, public std::enable_shared_from_this<GtkHostWebview> {
  public:
   // Creates the web view with the program's settings and scripts, inside `window`. It does not
   // navigate yet.
-  static Result<std::shared_ptr<GtkHostWebview>> create(App& app, const std::shared_ptr<GtkHostWindow>& window,
+  static Result<std::shared_ptr<GtkHostWebview>> create(GtkHost& app, const std::shared_ptr<GtkHostWindow>& window,
                                                         const manifest::WindowRecord& record);
   ~GtkHostWebview() override;
 
@@ -41,7 +41,7 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   [[nodiscard]] const std::string& window_origin() const override { return window_origin_; }
 
  private:
-  GtkHostWebview(App& app, const std::shared_ptr<GtkHostWindow>& window, const manifest::WindowRecord& record);
+  GtkHostWebview(GtkHost& app, const std::shared_ptr<GtkHostWindow>& window, const manifest::WindowRecord& record);
   Status build(const manifest::WindowRecord& record);
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
@@ -66,7 +66,7 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   [[nodiscard]] bool takes_drag(GdkDragContext* context) const;
   [[nodiscard]] host::PhysicalPoint drag_point(gint x, gint y) const;
 
-  App& app_;
+  GtkHost& app_;
   std::weak_ptr<GtkHostWindow> window_;
   std::string label_;
   std::string window_label_;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "host/gtk/app.hpp"
+#include "host/gtk/gtk_host.hpp"
 #include "host/gtk/glib_handles.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/webview.hpp"

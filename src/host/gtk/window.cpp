@@ -5,7 +5,7 @@
 #include <exception>
 #include <vector>
 
-#include "host/gtk/app.hpp"
+#include "host/gtk/gtk_host.hpp"
 #include "host/gtk/browser_keys.hpp"
 #include "host/gtk/glib_handles.hpp"
 #include "host/gtk/theme.hpp"
@@ -81,7 +81,7 @@ host::Monitor describe_monitor(GdkMonitor* monitor) {
   return out;
 }
 
-GtkHostWindow::GtkHostWindow(App& app, const manifest::WindowRecord& record)
+GtkHostWindow::GtkHostWindow(GtkHost& app, const manifest::WindowRecord& record)
     : app_(app),
       label_(record.label),
       maximizable_(record.maximizable),
@@ -96,7 +96,7 @@ GtkHostWindow::~GtkHostWindow() {
   }
 }
 
-Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(App& app, const manifest::WindowRecord& record,
+Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(GtkHost& app, const manifest::WindowRecord& record,
                                                              const manifest::Icon& icon) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return Error{"no display"};

@@ -11,14 +11,14 @@
 
 namespace ordavin::gtk {
 
-class App;
+class GtkHost;
 class GtkHostWebview;
 
 class GtkHostWindow final : public host::Window, public std::enable_shared_from_this<GtkHostWindow> {
  public:
   // Creates the window, not yet shown. It is placed and sized for the monitor under the
   // pointer.
-  static Result<std::shared_ptr<GtkHostWindow>> create(App& app, const manifest::WindowRecord& record,
+  static Result<std::shared_ptr<GtkHostWindow>> create(GtkHost& app, const manifest::WindowRecord& record,
                                                        const manifest::Icon& icon);
   ~GtkHostWindow() override;
 
@@ -63,7 +63,7 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
   [[nodiscard]] std::vector<std::shared_ptr<host::Webview>> webviews() const override;
 
  private:
-  GtkHostWindow(App& app, const manifest::WindowRecord& record);
+  GtkHostWindow(GtkHost& app, const manifest::WindowRecord& record);
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -76,7 +76,7 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
   bool raise(const host::WindowEvent& event);
   [[nodiscard]] int scale() const;
 
-  App& app_;
+  GtkHost& app_;
   std::string label_;
   GtkWindow* window_ = nullptr;
   bool maximizable_ = true;

@@ -1,4 +1,4 @@
-#include "host/gtk/app.hpp"
+#include "host/gtk/gtk_host.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kExtensionFile = "libordavin-webext.so";
 
 void on_theme_setting(GObject*, GParamSpec*, gpointer data) {
-  auto* app = static_cast<App*>(data);
+  auto* app = static_cast<GtkHost*>(data);
   for (const auto& window : app->windows()) static_cast<GtkHostWindow*>(window.get())->check_theme();
 }
 
@@ -50,9 +50,9 @@ Result<std::string> web_extension_directory() {
                ", " + (candidates[1] / kExtensionFile).string() + ")"};
 }
 
-App::App(app::Host& host, std::string profile_name) : host_(host), profile_name_(std::move(profile_name)) {}
+GtkHost::GtkHost(app::Host& host, std::string profile_name) : host_(host), profile_name_(std::move(profile_name)) {}
 
-App::~App() {
+GtkHost::~GtkHost() {
   if (GtkSettings* settings = gtk_settings_get_default()) {
     for (gulong handler : theme_handlers_) {
       if (handler != 0) g_signal_handler_disconnect(settings, handler);
@@ -60,7 +60,7 @@ App::~App() {
   }
 }
 
-Status App::create_web_context() {
+Status GtkHost::create_web_context() {
   auto extensions = web_extension_directory();
   if (!extensions) return extensions.error();
 
@@ -106,7 +106,7 @@ Status App::create_web_context() {
   return {};
 }
 
-Status App::create_manifest_windows() {
+Status GtkHost::create_manifest_windows() {
   const auto& context = host_.context();
   for (const auto& record : host_.windows_to_create()) {
     auto window = GtkHostWindow::create(*this, record, context.default_icon);
@@ -126,13 +126,13 @@ Status App::create_manifest_windows() {
   return {};
 }
 
-Result<int> App::run() {
+Result<int> GtkHost::run() {
   // However the run ends, by a return or by a fatal error thrown out of it, the windows that are
   // left go first (their web views still call the hooks on their way out), then the portable
   // side drops its hooks, and with them the page bridge, whose workers are joined: none of them
-  // can reach this App once it returns.
+  // can reach this GtkHost once it returns.
   struct Teardown {
-    App& app;
+    GtkHost& app;
     ~Teardown() {
       guarded("closing the windows", [this] {
         auto remaining = app.windows_;
@@ -189,12 +189,12 @@ Result<int> App::run() {
   return exit_code_;
 }
 
-void App::exit(int code) {
+void GtkHost::exit(int code) {
   exit_code_ = code;
   if (running_) gtk_main_quit();
 }
 
-std::optional<host::HttpResponse> App::local_download_answer(const std::string& uri, WebKitWebView* view) const {
+std::optional<host::HttpResponse> GtkHost::local_download_answer(const std::string& uri, WebKitWebView* view) const {
   GCharHandle scheme(g_uri_parse_scheme(uri.c_str()));
   const bool local = scheme && g_ascii_strcasecmp(scheme.get(), std::string(names::kLocalName).c_str()) == 0;
   if (!local) return std::nullopt;
@@ -202,7 +202,7 @@ std::optional<host::HttpResponse> App::local_download_answer(const std::string& 
   return host_.answer_local(uri, webview ? webview->window_origin() : std::string("null"));
 }
 
-std::shared_ptr<GtkHostWebview> App::find_webview(WebKitWebView* view) const {
+std::shared_ptr<GtkHostWebview> GtkHost::find_webview(WebKitWebView* view) const {
   if (view == nullptr) return nullptr;
   for (const auto& webview : webviews_) {
     if (webview->view() == view) return webview;
@@ -210,19 +210,19 @@ std::shared_ptr<GtkHostWebview> App::find_webview(WebKitWebView* view) const {
   return nullptr;
 }
 
-void App::post(std::function<void()> task) { post_to_ui(std::move(task)); }
+void GtkHost::post(std::function<void()> task) { post_to_ui(std::move(task)); }
 
-std::vector<std::shared_ptr<host::Window>> App::windows() const {
+std::vector<std::shared_ptr<host::Window>> GtkHost::windows() const {
   require_ui_thread();
   return {windows_.begin(), windows_.end()};
 }
 
-std::vector<std::shared_ptr<host::Webview>> App::webviews() const {
+std::vector<std::shared_ptr<host::Webview>> GtkHost::webviews() const {
   require_ui_thread();
   return {webviews_.begin(), webviews_.end()};
 }
 
-std::shared_ptr<host::Window> App::window(const std::string& label) const {
+std::shared_ptr<host::Window> GtkHost::window(const std::string& label) const {
   require_ui_thread();
   for (const auto& window : windows_) {
     if (window->label() == label) return window;
@@ -230,7 +230,7 @@ std::shared_ptr<host::Window> App::window(const std::string& label) const {
   return nullptr;
 }
 
-std::shared_ptr<host::Webview> App::webview(const std::string& label) const {
+std::shared_ptr<host::Webview> GtkHost::webview(const std::string& label) const {
   require_ui_thread();
   for (const auto& webview : webviews_) {
     if (webview->label() == label) return webview;
@@ -238,7 +238,7 @@ std::shared_ptr<host::Webview> App::webview(const std::string& label) const {
   return nullptr;
 }
 
-void App::destroy_window(const std::string& label) {
+void GtkHost::destroy_window(const std::string& label) {
   require_ui_thread();
   for (const auto& window : windows_) {
     if (window->label() == label) {
@@ -249,17 +249,17 @@ void App::destroy_window(const std::string& label) {
   }
 }
 
-void App::add_window(std::shared_ptr<GtkHostWindow> window) { windows_.push_back(std::move(window)); }
+void GtkHost::add_window(std::shared_ptr<GtkHostWindow> window) { windows_.push_back(std::move(window)); }
 
-void App::remove_window(const GtkHostWindow* window) {
+void GtkHost::remove_window(const GtkHostWindow* window) {
   std::erase_if(windows_, [window](const auto& w) { return w.get() == window; });
   // The last window is gone: the loop stops and the process ends normally.
   if (windows_.empty() && running_) gtk_main_quit();
 }
 
-void App::add_webview(std::shared_ptr<GtkHostWebview> webview) { webviews_.push_back(std::move(webview)); }
+void GtkHost::add_webview(std::shared_ptr<GtkHostWebview> webview) { webviews_.push_back(std::move(webview)); }
 
-void App::remove_webview(const GtkHostWebview* webview) {
+void GtkHost::remove_webview(const GtkHostWebview* webview) {
   std::erase_if(webviews_, [webview](const auto& w) { return w.get() == webview; });
 }
 

@@ -22,13 +22,13 @@ class GtkHostWindow;
 class GtkHostWebview;
 class SandboxCheck;
 
-class App final : public host::Runtime {
+class GtkHost final : public host::Runtime {
  public:
   // `profile_name` names the browser profile's folders under the user's data and cache folders.
-  explicit App(app::Host& host, std::string profile_name = "ordavin");
-  ~App() override;
-  App(const App&) = delete;
-  App& operator=(const App&) = delete;
+  explicit GtkHost(app::Host& host, std::string profile_name = "ordavin");
+  ~GtkHost() override;
+  GtkHost(const GtkHost&) = delete;
+  GtkHost& operator=(const GtkHost&) = delete;
 
   // Builds the application, opens the display, and runs the event loop: the windows of the
   // manifest are created once the loop is running. Returns the exit status once the last window
@@ -45,7 +45,7 @@ class App final : public host::Runtime {
   [[nodiscard]] std::span<const std::uint8_t> document_secret() const { return document_secret_; }
 
   // Called on the UI thread once the windows of the manifest exist.
-  std::function<void(App&)> on_windows_created;
+  std::function<void(GtkHost&)> on_windows_created;
   // Called on the UI thread each time a load of a web view's main frame finished.
   std::function<void(GtkHostWebview&)> on_load_finished;
 
