@@ -9,7 +9,8 @@ and interleaves, in each of 3 rounds:
                   1 ms steps), after 100 warm-up calls: the command endpoint, the fallback
                   transport, and the floors: a GET and a keyless POST to the endpoint scheme
                   answered at once, a POST to the local origin's scheme (its body never read),
-                  and a raw message round trip
+                  the same keyless POST made from the transport's own script world (where the
+                  endpoint's requests start; keyed_floor.js), and a raw message round trip
   1,000 at once   the same small call 1,000 times without waiting in between
   large results   1, 16 and 64 MiB over the endpoint, a page channel and the fallback's response
                   channel, beside the local origin's scheme answering a file of the same size;
@@ -25,7 +26,7 @@ from page_bench import harness_from_command_line, run_page_script
 HERE = os.path.dirname(os.path.abspath(__file__))
 MiB = 1024 * 1024
 SIZES = ('1', '16', '64')
-SMALL = ('endpoint', 'fallback', 'raw_get', 'raw_post', 'raw_post_local', 'raw_message')
+SMALL = ('endpoint', 'fallback', 'raw_get', 'raw_post', 'raw_post_local', 'raw_post_keyed', 'raw_message')
 LARGE = ('raw_answer', 'endpoint_bytes', 'channel_fetch', 'fallback_channel', 'json_echo')
 
 
@@ -41,7 +42,8 @@ def main():
             with open(os.path.join(pages, f'blob-{mib}.bin'), 'wb') as f:
                 f.write(bytes(range(256)) * (int(mib) * MiB // 256))
         load_before = os.getloadavg()
-        r = run_page_script(harness, pages, os.path.join(pages, 'roundtrip.js'), timeout=1500)
+        r = run_page_script(harness, pages, os.path.join(pages, 'roundtrip.js'), timeout=1500,
+                            transport_script=os.path.join(pages, 'keyed_floor.js'))
         load_after = os.getloadavg()
 
     print(f"load average (1, 5, 15 min): before {' '.join(f'{x:.2f}' for x in load_before)}, "
@@ -54,7 +56,8 @@ def main():
         print(f"{name:<18}{s['trimmed_mean_ms'] * 1000:>19.0f}{s['median_ms'] * 1000:>11.0f}{s['p99_ms'] * 1000:>10.0f}")
     med = {name: r['small'][name]['trimmed_mean_ms'] for name in SMALL}
     print('ratios: ' + ', '.join(f'{a}/{b} {med[a] / med[b]:.2f}' for a, b in (
-        ('endpoint', 'raw_post_local'), ('endpoint', 'raw_post'), ('endpoint', 'raw_get'),
+        ('endpoint', 'raw_post_local'), ('endpoint', 'raw_post'), ('endpoint', 'raw_post_keyed'),
+        ('raw_post_keyed', 'raw_post'), ('endpoint', 'raw_get'),
         ('fallback', 'raw_message'), ('fallback', 'endpoint'))))
 
     print(f"\n{r['at_once']} calls at once, median of {r['rounds']} rounds")

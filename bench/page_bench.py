@@ -26,9 +26,10 @@ def harness_from_command_line(doc):
     return os.path.join(args.build, 'src', 'host', 'gtk', 'ordavin-harness')
 
 
-def run_page_script(harness, pages, script, timeout):
+def run_page_script(harness, pages, script, timeout, transport_script=None):
     """Runs `script` (a path) on `pages` under a private Xvfb with a fresh profile and returns its
-    result; stops the program when the harness fails. `timeout` is the harness's, in seconds."""
+    result; stops the program when the harness fails. `timeout` is the harness's, in seconds;
+    `transport_script` (a path), if given, runs in the transport's script world of the main frame."""
     xvfb = Xvfb()
     try:
         with tempfile.TemporaryDirectory() as temp:
@@ -41,6 +42,8 @@ def run_page_script(harness, pages, script, timeout):
             os.mkdir(profile)
             argv = [harness, *harness_args('ordavin://localhost/index.html', script_with_helpers,
                                            assets=pages, timeout=timeout, test_commands=True)]
+            if transport_script:
+                argv += ['--transport-script', transport_script]
             done = subprocess.run(argv, env=profile_env(profile, xvfb.display), capture_output=True, text=True,
                                   timeout=timeout + 100)
     finally:

@@ -28,6 +28,18 @@ let wake = null;
 console.error = () => { const w = wake; wake = null; if (w) w(); };
 const rawMessage = () => new Promise((resolve) => { wake = resolve; window.ipc.postMessage('{'); });
 
+// A batch of raw POSTs made from the transport's own script world (keyed_floor.js, which the
+// benchmark puts there): what the keyed half pays for its request before any of the bridge's
+// work. That world times its own batches; the page only asks and waits.
+function keyedBatch(count) {
+  return new Promise((resolve) => {
+    const root = document.documentElement;
+    root.dataset.keyedCount = String(count);
+    document.addEventListener('ordavin-bench-keyed-done', () => resolve(Number(root.dataset.keyedMs)), { once: true });
+    document.dispatchEvent(new Event('ordavin-bench-keyed'));
+  });
+}
+
 // The same headers and body as a small call's, without its key.
 const callHeaders = { 'Content-Type': 'application/json', 'Ordavin-Callback': '1', 'Ordavin-Error': '2' };
 
@@ -43,6 +55,8 @@ const small = {
   // the engine's own cost of a custom-scheme POST.
   raw_post_local: () => pageFetch('floor.txt', { method: 'POST', headers: callHeaders, body: '{}' })
     .then((r) => r.arrayBuffer()),
+  // The same POST from the transport's script world, where the endpoint's own requests start.
+  raw_post_keyed: { batch: keyedBatch },
   raw_message: rawMessage,
 };
 
@@ -72,14 +86,18 @@ const json = (size) => {
 
 function quantile(sorted, q) { return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]; }
 
-async function timeSmall(call, warm) {
-  for (let i = 0; i < warm; i++) await call();
+// A series is a call, or { batch } for one that times its own batches (count -> ms).
+async function timeSmall(series, warm) {
+  const batch = typeof series === 'function'
+    ? async (count) => {
+      const t0 = performance.now();
+      for (let i = 0; i < count; i++) await series();
+      return performance.now() - t0;
+    }
+    : series.batch;
+  await batch(warm);
   const means = [];
-  for (let b = 0; b < CALLS / BATCH; b++) {
-    const t0 = performance.now();
-    for (let i = 0; i < BATCH; i++) await call();
-    means.push((performance.now() - t0) / BATCH);
-  }
+  for (let b = 0; b < CALLS / BATCH; b++) means.push((await batch(BATCH)) / BATCH);
   return means;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "bridge/json_reader.hpp"
+
 namespace ordavin::bridge {
 
 namespace {
@@ -43,6 +45,8 @@ std::size_t too_deep_at(std::string_view text, std::size_t max_depth) {
 }  // namespace
 
 Result<nlohmann::json> parse_page_json(std::string_view text, std::size_t max_depth) {
+  // The common case in one pass; anything else (errors included) from the general parser.
+  if (auto read = read_json_fast(text, max_depth)) return std::move(*read);
   if (const std::size_t at = too_deep_at(text, max_depth); at != std::string_view::npos) {
     return Error{"JSON nested deeper than " + std::to_string(max_depth) + " levels at byte " + std::to_string(at)};
   }

@@ -75,6 +75,9 @@ class LocalPage(BridgeCase):
         self.assertEqual(out['missing'], 'invalid args `value` for command `echo`: command echo missing required key value')
         # A method only the UI thread may call, called from a command's worker, is refused.
         self.assertRegex(out['fromWorker'], r'GtkHostWebview::url\(\) const was called off the UI thread$')
+        # Strings, numbers and "__proto__" keys arrive exactly, as this page's own objects, even
+        # while the page has replaced JSON.parse.
+        self.assertEqual(out['answers'], {'exact': True, 'pageObjects': True, 'protoIsData': True})
 
     def test_callback_ids_still_in_use_are_never_given_again(self):
         status, out, err = self.run_page(f'{LOCAL}/index.html', 'callback_ids.js', test_commands=True)

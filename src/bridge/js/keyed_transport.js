@@ -17,6 +17,7 @@
   const send = fetch.bind(globalThis);
   const Headers_ = Headers;
   const stringify = JSON.stringify;
+  const decoder = new TextDecoder();
   const encodeComponent = encodeURIComponent;
   const stamp = native.stamp;
   const endpointBase = osName === 'windows' || osName === 'android' ? '://ipc.localhost/' : 'ipc://localhost/';
@@ -34,17 +35,10 @@
     return endpointBase + path;
   }
 
-  // The body's bytes and how the page is to read them; the extension parses JSON and decodes
-  // text straight into the page.
-  function readBody(response) {
-    const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
-    const kind = contentType === 'application/json' ? 'json' : contentType === 'text/plain' ? 'text' : 'bytes';
-    return response.arrayBuffer().then((bytes) => [kind, bytes]);
-  }
-
   // One call over the command endpoint; `call` is the extension's number for it. The answer goes
-  // back through `settle`, which parses JSON into the page; any failure sends the call over the
-  // message port instead (the page half does that, through `fail`).
+  // back through `settle` as the body's bytes, or as its text decoded here (JSON text, which the
+  // extension parses into the page, or plain text); any failure sends the call over the message
+  // port instead (the page half does that, through `fail`).
   function call(number, cmd, callback, error, headerList, contentType, body, secure) {
     const headers = new Headers_();
     for (let i = 0; i + 1 < headerList.length; i += 2) {
@@ -58,7 +52,10 @@
     send(endpointUrl(cmd, secure), { method: 'POST', body: body, headers: headers })
       .then((response) => {
         const target = response.headers.get('@kResponseHeader@') === 'ok' ? callback : error;
-        return readBody(response).then(([kind, value]) => {
+        const type = (response.headers.get('Content-Type') || '').split(',')[0];
+        const kind = type === 'application/json' ? 'json' : type === 'text/plain' ? 'text' : 'bytes';
+        return response.arrayBuffer().then((bytes) => {
+          const value = kind === 'bytes' ? bytes : decoder.decode(bytes);
           if (!native.settle(number, target, kind, value)) throw new Error('unreadable answer');
         });
       })

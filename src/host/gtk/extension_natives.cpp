@@ -85,20 +85,15 @@ void run_failing(const std::shared_ptr<Document>& document, guint32 number) {
 
 Value boolean(JSCContext* context, bool value) { return adopt(jsc_value_new_boolean(context, value ? TRUE : FALSE)); }
 
-// What the page's answer becomes in the page world: a copy of the bytes, a string, or the value
-// the JSON text describes. Empty when the answer cannot be read.
-Value page_answer(JSCContext* page, const std::string& how, JSCValue* value) {
+// What the page's answer becomes in the page world: a copy of the bytes, the text (a string
+// belongs to no world), or the value the JSON text describes, read by the page world's own
+// JSON.parse as it was before the document's scripts ran. Empty when the answer cannot be read.
+Value page_answer(const Document& document, JSCContext* page, const std::string& how, JSCValue* value) {
   if (how == "bytes") return copy_buffer(page, value);
-  if ((how != "json" && how != "text") || !jsc_value_is_array_buffer(value)) return nullptr;
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(jsc_value_array_buffer_get_data(value, &size));
-  if (how == "text") {
-    GBytesHandle bytes(g_bytes_new(data, size));
-    return adopt(jsc_value_new_string_from_bytes(page, bytes.get()));
-  }
-  if (size > 0 && std::memchr(data, '\0', size) != nullptr) return nullptr;  // JSON text never holds a raw NUL
-  std::string text(data != nullptr ? data : "", size);
-  Value result = adopt(jsc_value_new_from_json(page, text.c_str()));
+  if ((how != "json" && how != "text") || !is_string(value)) return nullptr;
+  if (how == "text") return retain(value);
+  if (!document.parse_json) return nullptr;
+  Value result = adopt(jsc_value_function_call(document.parse_json.get(), JSC_TYPE_VALUE, value, G_TYPE_NONE));
   if (jsc_context_get_exception(page) != nullptr) {
     jsc_context_clear_exception(page);
     return nullptr;
@@ -202,7 +197,7 @@ JSCValue* native_settle(GPtrArray* args, gpointer binding) {
   }
   auto page = page_context(document);
   if (!page) return boolean(own, true).release();
-  Value result = page_answer(page.get(), string_of(kind), value);
+  Value result = page_answer(*document, page.get(), string_of(kind), value);
   if (!result) return boolean(own, false).release();
   document->failing.erase(static_cast<guint32>(jsc_value_to_double(number)));
   Value global = adopt(jsc_context_get_global_object(page.get()));

@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ordavin-harness --url URL [--assets DIR] [--label LABEL] [--eval FILE] [--timeout SECONDS] "
-    "[--test-commands]\n";
+    "[--test-commands] [--transport-script FILE]\n";
 
 // The script runs as the body of an async function in the main frame. Its value, or what it
 // throws, comes back as {ok, value}; Error objects are sent as their text, since their JSON
@@ -109,7 +109,8 @@ Result<HarnessArgs> parse_harness_args(int argc, char** argv) {
       args.test_commands = true;
       continue;
     }
-    if (arg != "--url" && arg != "--assets" && arg != "--label" && arg != "--eval" && arg != "--timeout") {
+    if (arg != "--url" && arg != "--assets" && arg != "--label" && arg != "--eval" && arg != "--timeout" &&
+        arg != "--transport-script") {
       return Error{"unknown argument `" + std::string(argv[i]) + "`"};
     }
     auto got = take();
@@ -127,6 +128,8 @@ Result<HarnessArgs> parse_harness_args(int argc, char** argv) {
       args.label = *got;
     } else if (arg == "--eval") {
       args.eval_file = *got;
+    } else if (arg == "--transport-script") {
+      args.transport_script_file = *got;
     } else {
       auto seconds = parse_seconds(*got);
       if (!seconds) return seconds.error();
@@ -137,6 +140,42 @@ Result<HarnessArgs> parse_harness_args(int argc, char** argv) {
   return args;
 }
 
+namespace {
+
+// The text of a file named by `option`; empty after saying on standard error that it cannot be read.
+std::optional<std::string> read_option_file(const char* option, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "ordavin-harness: cannot read %s file `%s`\n", option, path.c_str());
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// `factory` with `script` added to the end of every web view's list, in the transport's world
+// of the main frame.
+app::HooksFactory with_transport_script(app::HooksFactory factory, std::string script) {
+  return [factory = std::move(factory), script = std::move(script)](app::HostEnvironment& environment)
+             -> Result<host::WebviewHooks> {
+    auto hooks = factory(environment);
+    if (!hooks) return hooks;
+    auto listed = std::move(hooks->init_scripts);
+    hooks->init_scripts = [listed = std::move(listed), script](const std::string& window_label,
+                                                               const std::string& webview_label,
+                                                               bool use_https_scheme) -> Result<std::vector<host::InitScript>> {
+      Result<std::vector<host::InitScript>> scripts = std::vector<host::InitScript>{};
+      if (listed) scripts = listed(window_label, webview_label, use_https_scheme);
+      if (scripts) scripts->push_back({script, true, host::InitScript::World::Transport});
+      return scripts;
+    };
+    return hooks;
+  };
+}
+
+}  // namespace
+
 int harness_main(int argc, char** argv, HarnessSetup setup) {
   auto parsed = parse_harness_args(argc, argv);
   if (!parsed) {
@@ -146,14 +185,13 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
   HarnessArgs args = std::move(parsed).value();
   std::optional<std::string> eval_body;
   if (args.eval_file) {
-    std::ifstream in(*args.eval_file, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "ordavin-harness: cannot read --eval file `%s`\n", args.eval_file->c_str());
-      return kHarnessUsage;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    eval_body = text.str();
+    eval_body = read_option_file("--eval", *args.eval_file);
+    if (!eval_body) return kHarnessUsage;
+  }
+  std::optional<std::string> transport_script;
+  if (args.transport_script_file) {
+    transport_script = read_option_file("--transport-script", *args.transport_script_file);
+    if (!transport_script) return kHarnessUsage;
   }
 
   g_set_application_name("Ordavin");
@@ -169,6 +207,7 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
       config.hooks_factory =
           args.test_commands ? commands::hooks_with_test_commands() : app::program_hooks();
     }
+    if (transport_script) config.hooks_factory = with_transport_script(std::move(config.hooks_factory), *transport_script);
     config.start_url = args.url;
     config.label = args.label;
     if (args.assets) config.assets = std::make_shared<host::DirectoryAssets>(*args.assets);

@@ -1,9 +1,10 @@
 #pragma once
 // The test tool: the program's host with its start URL, label and asset source swapped, an
-// optional script evaluated after the first load, and the test commands.
+// optional script evaluated after the first load, the test commands, and an optional script for
+// the transport's script world of the main frame (benchmarks measure that world's own requests).
 //
 //   ordavin-harness --url URL [--assets DIR] [--label LABEL] [--eval FILE] [--timeout SECONDS]
-//                   [--test-commands]
+//                   [--test-commands] [--transport-script FILE]
 //
 // Exit statuses: 0 after --eval's value was printed (or, without --eval, after the window
 // closed); 1 after --eval threw or rejected (the value is printed); 2 past --timeout; 64 for bad
@@ -24,6 +25,7 @@ struct HarnessArgs {
   std::optional<std::string> assets;
   std::optional<std::string> label;
   std::optional<std::string> eval_file;
+  std::optional<std::string> transport_script_file;
   double timeout_seconds = 30;
   bool test_commands = false;
 };

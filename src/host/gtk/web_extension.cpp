@@ -79,6 +79,11 @@ void page_world_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFra
   Value global = adopt(jsc_context_get_global_object(context.get()));
   // Read before any script of the document has run; it stays the document's for its life.
   document->origin = origin_of(global.get());
+  Value json = adopt(jsc_value_object_get_property(global.get(), "JSON"));
+  if (jsc_value_is_object(json.get())) {
+    Value parse = adopt(jsc_value_object_get_property(json.get(), "parse"));
+    if (jsc_value_is_function(parse.get())) document->parse_json = std::move(parse);
+  }
 
   auto previous = g_state->documents.find(document->frame_id);
   const bool known_frame = previous != g_state->documents.end();
