@@ -1,6 +1,6 @@
 // Channel values: a command argument that names a page channel decodes to exactly the callback
-// id it spells ("__CHANNEL__:" and a decimal unsigned 32-bit number) or fails with one of the
-// three texts.
+// id it spells ("__CHANNEL__:" and a decimal unsigned 32-bit number, leading zeros allowed) or
+// fails with one of the three texts.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (decoded) {
     const auto& s = value.get_ref<const std::string&>();
     std::string_view digits = std::string_view(s).substr(12);
-    if (!s.starts_with("__CHANNEL__:") || digits.empty() || digits.size() > 10) __builtin_trap();
+    if (!s.starts_with("__CHANNEL__:") || digits.empty()) __builtin_trap();
+    // Leading zeros add nothing to the number; what follows them fits in 32 bits.
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    if (digits.size() > 10) __builtin_trap();
     std::uint64_t n = 0;
     for (char c : digits) {
       if (c < '0' || c > '9') __builtin_trap();

@@ -344,6 +344,9 @@ TEST(Args, DecodingFailuresReadAsArgumentErrors) {
 TEST(Args, ChannelValues) {
   auto decode = [](nlohmann::json v) { return Args("plugin:app|register_listener", nlohmann::json{{"handler", v}}).required<ChannelRef>("handler"); };
   EXPECT_EQ(decode("__CHANNEL__:42")->id, 42u);
+  // Leading zeros are part of a decimal number, however many there are.
+  EXPECT_EQ(decode("__CHANNEL__:000000000000")->id, 0u);
+  EXPECT_EQ(decode("__CHANNEL__:0000000000004294967295")->id, 4294967295u);
   EXPECT_EQ(decode(7).message(),
             "invalid args `handler` for command `register_listener`: invalid channel value `7`, expected a string in the "
             "`__CHANNEL__:ID` format");
