@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/text.hpp"
+
 namespace ordavin::bridge {
 namespace {
 
@@ -196,35 +198,13 @@ class Reader {
     }
   }
 
-  // One well-formed UTF-8 sequence of two to four bytes (RFC 3629: no overlong forms, no
-  // surrogates, nothing above U+10FFFF).
+  // One well-formed UTF-8 sequence of two to four bytes (no overlong forms, no surrogates,
+  // nothing above U+10FFFF).
   bool utf8_sequence(std::string& out) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(at_[i]); };
-    const auto left = static_cast<std::size_t>(end_ - at_);
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (left < length) return false;
-    if (byte(1) < low || byte(1) > high) return false;
-    for (std::size_t i = 2; i < length; ++i) {
-      if (byte(i) < 0x80 || byte(i) > 0xBF) return false;
-    }
-    out.append(at_, length);
-    at_ += length;
+    const Utf8Step step = decode_utf8(std::string_view(at_, static_cast<std::size_t>(end_ - at_)));
+    if (!step.code_point) return false;
+    out.append(at_, step.length);
+    at_ += step.length;
     return true;
   }
 
@@ -266,7 +246,7 @@ class Reader {
       if (!word("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
     }
-    append_utf8(out, code);
+    append_utf8(out, static_cast<char32_t>(code));
     return true;
   }
 
@@ -286,25 +266,6 @@ class Reader {
       }
     }
     return true;
-  }
-
-  static void append_utf8(std::string& out, std::uint32_t code) {
-    const auto put = [&](std::uint32_t v) { out += static_cast<char>(static_cast<unsigned char>(v)); };
-    if (code < 0x80) {
-      put(code);
-    } else if (code < 0x800) {
-      put(0xC0 | (code >> 6));
-      put(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      put(0xE0 | (code >> 12));
-      put(0x80 | ((code >> 6) & 0x3F));
-      put(0x80 | (code & 0x3F));
-    } else {
-      put(0xF0 | (code >> 18));
-      put(0x80 | ((code >> 12) & 0x3F));
-      put(0x80 | ((code >> 6) & 0x3F));
-      put(0x80 | (code & 0x3F));
-    }
   }
 };
 

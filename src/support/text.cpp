@@ -54,6 +54,26 @@ Utf8Step decode_utf8(std::string_view bytes) {
   return {cp, length};
 }
 
+void append_utf8(std::string& out, char32_t code_point) {
+  const auto put = [&](std::uint32_t v) { out.push_back(static_cast<char>(v)); };
+  const auto c = static_cast<std::uint32_t>(code_point);
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -21,6 +21,9 @@ struct Utf8Step {
 // `bytes` must not be empty.
 Utf8Step decode_utf8(std::string_view bytes);
 
+// Appends the UTF-8 form of `code_point` (a Unicode scalar value) to `out`.
+void append_utf8(std::string& out, char32_t code_point);
+
 // Returns valid UTF-8: each maximal ill-formed subpart becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

@@ -11,26 +11,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void encode(char32_t cp, std::string& out) {
-  const auto put = [&](std::uint32_t v) { out.push_back(static_cast<char>(v)); };
-  const auto c = static_cast<std::uint32_t>(cp);
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | (c >> 6));
-    put(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    put(0xE0 | (c >> 12));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xF0 | (c >> 18));
-    put(0x80 | ((c >> 12) & 0x3F));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string utf8_to_lower(std::string_view text) {
@@ -53,10 +33,10 @@ std::string utf8_to_lower(std::string_view text) {
     const auto row = std::lower_bound(kLowerCaseMappings.begin(), kLowerCaseMappings.end(), cp,
                                       [](const LowerCaseMapping& r, char32_t v) { return r.from < v; });
     if (row != kLowerCaseMappings.end() && row->from == cp) {
-      encode(row->to, out);
-      if (row->then != 0) encode(row->then, out);
+      append_utf8(out, row->to);
+      if (row->then != 0) append_utf8(out, row->then);
     } else {
-      encode(cp, out);
+      append_utf8(out, cp);
     }
   }
   return out;
