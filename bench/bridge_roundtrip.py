@@ -5,17 +5,20 @@
 
 Runs in the harness (a private Xvfb, a fresh profile, the local origin with the test commands)
 and interleaves, in each of 3 rounds:
-  small calls     1,000 sequential calls per series, timed in batches of 10 (the page's clock has
+  small calls     3,000 sequential calls per series, timed in batches of 100 (the page's clock has
                   1 ms steps), after 100 warm-up calls: the command endpoint, the fallback
-                  transport, and the floors: a GET and a keyless POST to the endpoint scheme
-                  answered at once, a POST to the local origin's scheme (its body never read),
-                  the same keyless POST made from the transport's own script world (where the
-                  endpoint's requests start; keyed_floor.js), and a raw message round trip
+                  transport, and the floors: a GET to the endpoint scheme answered at once, a POST
+                  with a call's headers and body but not its key (read and refused at once), the
+                  same POST to the local origin's scheme (its body never read), the same POST made
+                  from the transport's own script world (where the endpoint's requests start;
+                  keyed_floor.js), and a raw message round trip
   1,000 at once   the same small call 1,000 times without waiting in between
   large results   1, 16 and 64 MiB over the endpoint, a page channel and the fallback's response
                   channel, beside the local origin's scheme answering a file of the same size;
                   a 16 MiB JSON string echoed
-It prints the figures, the ratios to the floors (of the small calls' middle means), and the load average before and after.
+It prints the figures, the ratios to the floors (of the small calls' middle means), what each
+series cost the UI process and the web process in CPU time per call (read off the scheduler while
+the run goes on), and the load average before and after.
 """
 import os
 import shutil
@@ -42,18 +45,29 @@ def main():
             with open(os.path.join(pages, f'blob-{mib}.bin'), 'wb') as f:
                 f.write(bytes(range(256)) * (int(mib) * MiB // 256))
         load_before = os.getloadavg()
+        cpu = []
         r = run_page_script(harness, pages, os.path.join(pages, 'roundtrip.js'), timeout=1500,
-                            transport_script=os.path.join(pages, 'keyed_floor.js'))
+                            transport_script=os.path.join(pages, 'keyed_floor.js'), cpu=cpu)
         load_after = os.getloadavg()
+        sampler = cpu[0]
+
+    def cpu_us(group, name, calls):
+        cells = []
+        for process in ('ui', 'web'):
+            ns = sampler.cost(r['spans'][group][name], process)
+            cells.append(f'{ns / 1000 / calls:.0f}' if ns is not None else '-')
+        return cells
 
     print(f"load average (1, 5, 15 min): before {' '.join(f'{x:.2f}' for x in load_before)}, "
           f"after {' '.join(f'{x:.2f}' for x in load_after)}")
     print(f"\nsmall calls: {r['rounds']} rounds x {r['calls']} sequential calls, per-call means of batches of "
           f"{r['batch']}")
-    print(f"{'series':<18}{'mean us (10-90 %)':>19}{'median us':>11}{'p99 us':>10}")
+    print(f"{'series':<18}{'mean us (10-90 %)':>19}{'median us':>11}{'p99 us':>10}{'CPU us/call: UI':>17}{'web':>6}")
     for name in SMALL:
         s = r['small'][name]
-        print(f"{name:<18}{s['trimmed_mean_ms'] * 1000:>19.0f}{s['median_ms'] * 1000:>11.0f}{s['p99_ms'] * 1000:>10.0f}")
+        ui, web = cpu_us('small', name, r['calls'] * r['rounds'])
+        print(f"{name:<18}{s['trimmed_mean_ms'] * 1000:>19.0f}{s['median_ms'] * 1000:>11.0f}{s['p99_ms'] * 1000:>10.0f}"
+              f"{ui:>17}{web:>6}")
     med = {name: r['small'][name]['trimmed_mean_ms'] for name in SMALL}
     print('ratios: ' + ', '.join(f'{a}/{b} {med[a] / med[b]:.2f}' for a, b in (
         ('endpoint', 'raw_post_local'), ('endpoint', 'raw_post'), ('endpoint', 'raw_post_keyed'),
@@ -61,8 +75,10 @@ def main():
         ('fallback', 'raw_message'), ('fallback', 'endpoint'))))
 
     print(f"\n{r['at_once']} calls at once, median of {r['rounds']} rounds")
+    print(f"{'series':<18}{'ms':>10}{'CPU us/call: UI':>17}{'web':>6}")
     for name, ms in r['at_once_ms'].items():
-        print(f'{name:<18}{ms:>10.0f} ms')
+        ui, web = cpu_us('at_once', name, r['at_once'] * r['rounds'])
+        print(f'{name:<18}{ms:>10.0f}{ui:>17}{web:>6}')
 
     print('\nlarge results, median ms (MiB/s, % of the raw answer)')
     print(f"{'way':<18}" + ''.join(f'{m + " MiB":>26}' for m in SIZES))

@@ -4,11 +4,13 @@
 // touches every series alike.
 //
 // The engine clamps performance.now() to whole milliseconds, coarser than one small call, so a
-// small-call sample is the mean of a batch of BATCH sequential calls.
+// small-call sample is the mean of a batch of BATCH sequential calls: with calls of 200-300 us, a
+// batch of 100 has steps of 10 us. Each series also records when it ran (wall-clock
+// milliseconds), so that the benchmark can tell what it cost each process.
 const ROUNDS = 3;
 const WARM_UP = 100;
-const CALLS = 1000;
-const BATCH = 10;
+const CALLS = 3000;
+const BATCH = 100;
 const AT_ONCE = 1000;
 const SIZES = [1, 16, 64];
 
@@ -40,15 +42,22 @@ function keyedBatch(count) {
   });
 }
 
-// The same headers and body as a small call's, without its key.
-const callHeaders = { 'Content-Type': 'application/json', 'Ordavin-Callback': '1', 'Ordavin-Error': '2' };
+// The same headers and body as a small call's: a key of the key's length that is not the key, and
+// a document stamp of a stamp's form that names no document (the endpoint reads both and refuses).
+const callHeaders = {
+  'Content-Type': 'application/json',
+  'Ordavin-Callback': '1234567890',
+  'Ordavin-Error': '1234567891',
+  'Ordavin-Invoke-Key': 'k'.repeat(20),
+  'Ordavin-Document': '12.1.' + 'a'.repeat(64),
+};
 
 const small = {
   endpoint: () => main.invoke('plugin:app|version'),
   fallback: () => child.invoke('plugin:app|version'),
   // The endpoint scheme answering a GET at once (405), without a body to read.
   raw_get: () => pageFetch('ipc://localhost/bench').then((r) => r.arrayBuffer()),
-  // A POST with a call's headers and body to the endpoint scheme, read and refused (no key).
+  // A POST with a call's headers and body to the endpoint scheme, read and refused (not the key).
   raw_post: () => pageFetch('ipc://localhost/plugin%3Aapp%7Cversion', { method: 'POST', headers: callHeaders, body: '{}' })
     .then((r) => r.arrayBuffer()),
   // The same POST to the local origin's scheme, answered from memory without reading the body:
@@ -86,8 +95,9 @@ const json = (size) => {
 
 function quantile(sorted, q) { return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]; }
 
-// A series is a call, or { batch } for one that times its own batches (count -> ms).
-async function timeSmall(series, warm) {
+// A series is a call, or { batch } for one that times its own batches (count -> ms). `warm`
+// untimed calls, then `batches` timed batches; returns the per-call mean of each batch.
+async function timeSmall(series, warm, batches) {
   const batch = typeof series === 'function'
     ? async (count) => {
       const t0 = performance.now();
@@ -95,9 +105,9 @@ async function timeSmall(series, warm) {
       return performance.now() - t0;
     }
     : series.batch;
-  await batch(warm);
+  if (warm > 0) await batch(warm);
   const means = [];
-  for (let b = 0; b < CALLS / BATCH; b++) means.push((await batch(BATCH)) / BATCH);
+  for (let b = 0; b < batches; b++) means.push((await batch(BATCH)) / BATCH);
   return means;
 }
 
@@ -116,13 +126,21 @@ async function timeLarge(way, size) {
 }
 
 const samples = { small: {}, at_once: {}, large: {} };
+const spans = { small: {}, at_once: {} };  // [start, end] wall-clock ms of each timed run
+const wallNow = () => performance.timeOrigin + performance.now();
 for (let round = 0; round < ROUNDS; round++) {
   for (const [name, call] of Object.entries(small)) {
-    const means = await timeSmall(call, round === 0 ? WARM_UP : BATCH);
+    if (round === 0) await timeSmall(call, WARM_UP, 0);
+    const start = wallNow();
+    const means = await timeSmall(call, 0, CALLS / BATCH);
+    (spans.small[name] = spans.small[name] || []).push([start, wallNow()]);
     (samples.small[name] = samples.small[name] || []).push(...means);
   }
   for (const [name, call] of Object.entries(atOnce)) {
-    (samples.at_once[name] = samples.at_once[name] || []).push(await timeAtOnce(call));
+    const start = wallNow();
+    const ms = await timeAtOnce(call);
+    (spans.at_once[name] = spans.at_once[name] || []).push([start, wallNow()]);
+    (samples.at_once[name] = samples.at_once[name] || []).push(ms);
   }
   for (const mib of SIZES) {
     const size = mib * MiB;
@@ -136,7 +154,7 @@ for (let round = 0; round < ROUNDS; round++) {
   }
 }
 
-const results = { rounds: ROUNDS, calls: CALLS, batch: BATCH, at_once: AT_ONCE, small: {}, at_once_ms: {}, large: {} };
+const results = { rounds: ROUNDS, calls: CALLS, batch: BATCH, at_once: AT_ONCE, small: {}, at_once_ms: {}, large: {}, spans };
 for (const [name, means] of Object.entries(samples.small)) {
   means.sort((a, b) => a - b);
   // A batch mean has 0.1 ms steps; the mean of the middle 80 % of batches is finer, and as

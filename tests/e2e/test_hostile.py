@@ -19,7 +19,9 @@ HOSTILE_PAGES = os.path.join(PAGES, 'hostile')
 LOCAL = 'ordavin://localhost'
 # Sanitizer builds hold more memory per allocation (red zones, the quarantine of freed memory).
 MEMORY_FACTOR = 2 if 'address' in os.environ.get('ORDAVIN_SANITIZE', '') else 1
-KEY_IN_SCRIPT = re.compile(rb"const invokeKey = JSON\.parse\('\"([^\"'\\\\]{20})\"'\);")
+# The key is Z85 text; a freed copy of the script whose key the allocator has partly written over
+# is no key, and must not count as a second one.
+KEY_IN_SCRIPT = re.compile(rb"const invokeKey = JSON\.parse\('\"([0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20})\"'\);")
 
 
 def page_file(name):

@@ -36,9 +36,10 @@
   }
 
   // One call over the command endpoint; `call` is the extension's number for it. The answer goes
-  // back through `settle` as the body's bytes, or as its text decoded here (JSON text, which the
-  // extension parses into the page, or plain text); any failure sends the call over the message
-  // port instead (the page half does that, through `fail`).
+  // back through `settle` as the body's bytes, or as its text decoded here (JSON text, which is
+  // read into the page world there, or plain text); an answer that cannot be read, or any other
+  // failure, sends the call over the message port instead (the page half does that, through
+  // `fail`).
   function call(number, cmd, callback, error, headerList, contentType, body, secure) {
     const headers = new Headers_();
     for (let i = 0; i + 1 < headerList.length; i += 2) {
@@ -56,7 +57,7 @@
         const kind = type === 'application/json' ? 'json' : type === 'text/plain' ? 'text' : 'bytes';
         return response.arrayBuffer().then((bytes) => {
           const value = kind === 'bytes' ? bytes : decoder.decode(bytes);
-          if (!native.settle(number, target, kind, value)) throw new Error('unreadable answer');
+          if (native.settle(number, target, kind, value) === false) throw new Error('unreadable answer');
         });
       })
       .catch(() => native.fail(number));

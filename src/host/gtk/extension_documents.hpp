@@ -27,9 +27,9 @@ struct Document {
   // The keyed half's entry points, once it has registered them.
   Value call;
   Value message;
-  // The page world's own JSON.parse, taken before any script of the document ran: endpoint
-  // answers of JSON are read with it, into the page's world.
-  Value parse_json;
+  // The page world's delivery of endpoint answers (js/answer_delivery.js), made before any
+  // script of the document ran; it reads JSON answers with that world's JSON.parse of then.
+  Value deliver;
   // What the page half runs when a call over the endpoint fails, by the call's number.
   std::map<guint32, Value> failing;
   guint32 next_call = 0;

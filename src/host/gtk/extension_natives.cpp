@@ -6,7 +6,6 @@
 
 #include "host/gtk/extension_documents.hpp"
 #include "host/gtk/frame_messages.hpp"
-#include "support/names.hpp"
 
 namespace ordavin::gtk::extension {
 namespace {
@@ -84,22 +83,6 @@ void run_failing(const std::shared_ptr<Document>& document, guint32 number) {
 }
 
 Value boolean(JSCContext* context, bool value) { return adopt(jsc_value_new_boolean(context, value ? TRUE : FALSE)); }
-
-// What the page's answer becomes in the page world: a copy of the bytes, the text (a string
-// belongs to no world), or the value the JSON text describes, read by the page world's own
-// JSON.parse as it was before the document's scripts ran. Empty when the answer cannot be read.
-Value page_answer(const Document& document, JSCContext* page, const std::string& how, JSCValue* value) {
-  if (how == "bytes") return copy_buffer(page, value);
-  if ((how != "json" && how != "text") || !is_string(value)) return nullptr;
-  if (how == "text") return retain(value);
-  if (!document.parse_json) return nullptr;
-  Value result = adopt(jsc_value_function_call(document.parse_json.get(), JSC_TYPE_VALUE, value, G_TYPE_NONE));
-  if (jsc_context_get_exception(page) != nullptr) {
-    jsc_context_clear_exception(page);
-    return nullptr;
-  }
-  return result;
-}
 
 }  // namespace
 
@@ -180,38 +163,41 @@ JSCValue* native_register(GPtrArray* args, gpointer binding) {
   return nullptr;
 }
 
-// settle(number, target, kind, value): an endpoint answer into the page's callback registry.
-// False when the answer cannot be read (JSON that does not parse): the call then goes over the
-// message port.
+// settle(number, target, kind, value): an endpoint answer into the page's callback registry,
+// with one call into the page world. `kind` says what `value` is: "bytes" (the body, copied into
+// the page world), "text", or "json" (JSON text, read into the page world there). Undefined when
+// the answer was delivered, or dropped with its document; false when it cannot be read (JSON that
+// does not parse): the call then goes over the message port.
 JSCValue* native_settle(GPtrArray* args, gpointer binding) {
   auto document = live_document(binding, "answer");
-  JSCContext* own = jsc_context_get_current();
-  if (!document) return boolean(own, true).release();  // nowhere to go: dropped, said so
+  if (!document) return nullptr;  // nowhere to go: dropped, said so
   JSCValue* number = arg(args, 0);
   JSCValue* target = arg(args, 1);
   JSCValue* kind = arg(args, 2);
   JSCValue* value = arg(args, 3);
+  const auto unreadable = [] { return boolean(jsc_context_get_current(), false).release(); };
   if (number == nullptr || !jsc_value_is_number(number) || target == nullptr || !jsc_value_is_number(target) ||
-      !is_string(kind) || value == nullptr) {
-    return boolean(own, false).release();
+      !is_string(kind) || value == nullptr || !document->deliver) {
+    return unreadable();
   }
-  auto page = page_context(document);
-  if (!page) return boolean(own, true).release();
-  Value result = page_answer(*document, page.get(), string_of(kind), value);
-  if (!result) return boolean(own, false).release();
+  JSCContext* page = jsc_value_get_context(document->deliver.get());
+  const std::string how = string_of(kind);
+  Value answer;
+  if (how == "bytes") {
+    answer = copy_buffer(page, value);
+  } else if ((how == "text" || how == "json") && is_string(value)) {
+    answer = retain(value);  // a string belongs to no world
+  }
+  if (!answer) return unreadable();
+  Value delivered = adopt(jsc_value_function_call(document->deliver.get(), G_TYPE_DOUBLE, jsc_value_to_double(target),
+                                                  G_TYPE_BOOLEAN, how == "json" ? TRUE : FALSE, JSC_TYPE_VALUE,
+                                                  answer.get(), G_TYPE_NONE));
+  jsc_context_clear_exception(page);
+  if (!delivered || (jsc_value_is_boolean(delivered.get()) && !jsc_value_to_boolean(delivered.get()))) {
+    return unreadable();
+  }
   document->failing.erase(static_cast<guint32>(jsc_value_to_double(number)));
-  Value global = adopt(jsc_context_get_global_object(page.get()));
-  Value bridge = adopt(jsc_value_object_get_property(global.get(), std::string(names::kBridgeGlobal).c_str()));
-  if (jsc_value_is_object(bridge.get())) {
-    Value run = adopt(jsc_value_object_get_property(bridge.get(), "runCallback"));
-    if (jsc_value_is_function(run.get())) {
-      Value id = adopt(jsc_value_new_number(page.get(), jsc_value_to_double(target)));
-      Value outcome = adopt(jsc_value_object_invoke_method(bridge.get(), "runCallback", JSC_TYPE_VALUE, id.get(),
-                                                           JSC_TYPE_VALUE, result.get(), G_TYPE_NONE));
-    }
-  }
-  jsc_context_clear_exception(page.get());
-  return boolean(own, true).release();
+  return nullptr;
 }
 
 // fail(number): the endpoint call failed; the page half sends it over the message port.

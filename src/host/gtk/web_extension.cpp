@@ -21,6 +21,10 @@
 #include "host/gtk/permission_intents.hpp"
 #include "support/names.hpp"
 
+namespace ordavin::gtk::js {
+extern const std::string_view kJsAnswerDelivery;
+}
+
 namespace {
 
 using namespace ordavin;
@@ -79,11 +83,10 @@ void page_world_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFra
   Value global = adopt(jsc_context_get_global_object(context.get()));
   // Read before any script of the document has run; it stays the document's for its life.
   document->origin = origin_of(global.get());
-  Value json = adopt(jsc_value_object_get_property(global.get(), "JSON"));
-  if (jsc_value_is_object(json.get())) {
-    Value parse = adopt(jsc_value_object_get_property(json.get(), "parse"));
-    if (jsc_value_is_function(parse.get())) document->parse_json = std::move(parse);
-  }
+  Value deliver = adopt(jsc_context_evaluate(context.get(), gtk::js::kJsAnswerDelivery.data(),
+                                             static_cast<gssize>(gtk::js::kJsAnswerDelivery.size())));
+  jsc_context_clear_exception(context.get());
+  if (deliver && jsc_value_is_function(deliver.get())) document->deliver = std::move(deliver);
 
   auto previous = g_state->documents.find(document->frame_id);
   const bool known_frame = previous != g_state->documents.end();
