@@ -1,8 +1,11 @@
 #include "bridge/js_value.hpp"
 
+#include "bridge/json_writer.hpp"
+
 namespace ordavin::bridge {
 
 Result<std::string> to_json_text(const nlohmann::json& value) {
+  if (auto text = write_json_fast(value)) return std::move(*text);
   try {
     return value.dump();
   } catch (const nlohmann::json::exception& e) {

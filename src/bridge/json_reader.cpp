@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bridge/json_scan.hpp"
 #include "support/text.hpp"
 
 namespace ordavin::bridge {
@@ -169,18 +170,17 @@ class Reader {
   bool string(std::string& out) {
     if (!take('"')) return false;
     const char* scan = at_;
-    while (scan != end_ && *scan != '"') {
+    for (;;) {
+      scan = plain_json_run_end(scan, end_);
+      if (scan == end_) return false;
+      if (*scan == '"') break;
       if (*scan == '\\' && ++scan == end_) return false;
       ++scan;
     }
-    if (scan == end_) return false;
     out.reserve(static_cast<std::size_t>(scan - at_));
     for (;;) {
       const char* run = at_;
-      while (at_ != end_ && static_cast<unsigned char>(*at_) >= 0x20 && static_cast<unsigned char>(*at_) < 0x80 &&
-             *at_ != '"' && *at_ != '\\') {
-        ++at_;
-      }
+      at_ = plain_json_run_end(at_, end_);
       out.append(run, at_);
       if (at_ == end_) return false;
       const auto c = static_cast<unsigned char>(*at_);
