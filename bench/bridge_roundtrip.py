@@ -14,8 +14,9 @@ and interleaves, in each of 3 rounds:
                   keyed_floor.js), and a raw message round trip
   1,000 at once   the same small call 1,000 times without waiting in between
   large results   1, 16 and 64 MiB over the endpoint, a page channel and the fallback's response
-                  channel, beside the local origin's scheme answering a file of the same size;
-                  a 16 MiB JSON string echoed
+                  channel, beside the local origin's scheme answering a file of the same size and
+                  a text of that size posted to the endpoint scheme (read, then refused); a 16 MiB
+                  JSON string echoed, beside the two raw transfers it makes
 It prints the figures, the ratios to the floors (of the small calls' middle means), what each
 series cost the UI process and the web process in CPU time per call (read off the scheduler while
 the run goes on), and the load average before and after.
@@ -30,7 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MiB = 1024 * 1024
 SIZES = ('1', '16', '64')
 SMALL = ('endpoint', 'fallback', 'raw_get', 'raw_post', 'raw_post_local', 'raw_post_keyed', 'raw_message')
-LARGE = ('raw_answer', 'endpoint_bytes', 'channel_fetch', 'fallback_channel', 'json_echo')
+LARGE = ('raw_answer', 'raw_upload', 'endpoint_bytes', 'channel_fetch', 'fallback_channel', 'json_echo')
 
 
 def main():
@@ -95,6 +96,10 @@ def main():
             share = raw[mib]['median_ms'] / ms * 100 if ms > 0 else float('inf')
             cells.append(f'{ms:.0f} ({rate:.0f}, {share:.0f} %)')
         print(f'{way:<18}' + ''.join(f'{c:>26}' for c in cells))
+    # A JSON echo moves its text both ways: its floor is the two raw transfers of that size.
+    up, down, echo = (r['large'][way]['16']['median_ms'] for way in ('raw_upload', 'raw_answer', 'json_echo'))
+    print(f'json_echo at 16 MiB: {echo:.0f} ms against {up + down:.0f} ms for the raw upload and answer '
+          f'({(up + down) / echo * 100:.0f} % of the floor\'s rate)')
 
 
 if __name__ == '__main__':

@@ -79,6 +79,10 @@ const atOnce = {
 const large = {
   // The local origin's scheme answering with a file of that size: the engine's transfer rate.
   raw_answer: (size) => pageFetch(`blob-${size / MiB}.bin`).then((r) => r.arrayBuffer()).then((b) => b.byteLength),
+  // A text of that size posted to the endpoint scheme without a call's key: read whole by the
+  // host, then refused at once (the engine's rate the other way).
+  raw_upload: (size) => pageFetch('ipc://localhost/upload', { method: 'POST', headers: callHeaders, body: textOf(size) })
+    .then((r) => r.arrayBuffer()).then(() => size),
   // Raw bytes as the call's own endpoint response.
   endpoint_bytes: (size) => main.invoke('bytes', { size }).then((b) => b.byteLength),
   // A page channel message, parked and fetched over the endpoint.
@@ -87,11 +91,9 @@ const large = {
   fallback_channel: (size) => child.invoke('bytes', { size }, channelOk).then((b) => b.length),
 };
 // A JSON string result (the call carries the same string there).
-const text = {};
-const json = (size) => {
-  text[size] = text[size] || 'x'.repeat(size);
-  return main.invoke('echo', { value: text[size] }).then((s) => s.length);
-};
+const texts = {};
+const textOf = (size) => (texts[size] = texts[size] || 'x'.repeat(size));
+const json = (size) => main.invoke('echo', { value: textOf(size) }).then((s) => s.length);
 
 function quantile(sorted, q) { return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]; }
 
