@@ -177,7 +177,7 @@ host::HttpResponse endpoint_response(InvokeResponse response) {
     case InvokeResponse::Kind::Json:
       out.headers.emplace_back("Content-Type", std::string(kJson));
       out.headers.emplace_back(std::string(names::kResponseHeader), "ok");
-      out.body.assign(response.json.begin(), response.json.end());
+      out.body = std::move(response.json);
       break;
     case InvokeResponse::Kind::Raw:
       out.headers.emplace_back("Content-Type", std::string(kOctetStream));
@@ -187,7 +187,7 @@ host::HttpResponse endpoint_response(InvokeResponse response) {
     case InvokeResponse::Kind::Error:
       out.headers.emplace_back("Content-Type", std::string(kJson));
       out.headers.emplace_back(std::string(names::kResponseHeader), "error");
-      out.body.assign(response.json.begin(), response.json.end());
+      out.body = std::move(response.json);
       break;
   }
   add_cors(out.headers);
@@ -199,7 +199,7 @@ host::HttpResponse endpoint_failure(int status, std::string_view text) {
   out.status = status;
   out.headers.emplace_back("Content-Type", "text/plain");
   add_cors(out.headers);
-  out.body.assign(text.begin(), text.end());
+  out.body = std::string(text);
   return out;
 }
 

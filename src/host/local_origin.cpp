@@ -139,8 +139,7 @@ HttpResponse answer_local_request(std::string_view url, const AssetSource& asset
   if (!found) {
     response.status = 500;
     response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", std::string(window_origin)}};
-    const std::string& text = found.message();
-    response.body.assign(text.begin(), text.end());
+    response.body = found.message();
     return response;
   }
   response.status = 200;

@@ -53,7 +53,7 @@ host::HttpResponse json_response(const std::string& text) {
   host::HttpResponse response;
   response.status = 200;
   response.headers = {{"Content-Type", "application/json"}, {"Access-Control-Allow-Origin", "*"}};
-  response.body.assign(text.begin(), text.end());
+  response.body = text;
   return response;
 }
 

@@ -35,6 +35,7 @@ class LogCapture {
 };
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text_of(const Body& body) { return {body.begin(), body.end()}; }
 
 // An in-memory source that records which keys were asked for.
 class FakeAssets final : public AssetSource {

@@ -26,10 +26,9 @@ bool header_text_ok(const std::string& text) {
 
 // The body is handed to WebKit as it is, without a copy: the stream owns it from here on.
 void finish_request(WebKitURISchemeRequest* request, host::HttpResponse answer) {
-  using Body = std::vector<std::uint8_t>;
-  auto* body = new Body(std::move(answer.body));
+  auto* body = new host::Body(std::move(answer.body));
   GBytesHandle bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                                [](gpointer owned) { delete static_cast<Body*>(owned); }, body));
+                                                [](gpointer owned) { delete static_cast<host::Body*>(owned); }, body));
   auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
@@ -51,7 +50,7 @@ host::HttpResponse text_response(int status, const std::string& text) {
   host::HttpResponse response;
   response.status = status;
   response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}};
-  response.body.assign(text.begin(), text.end());
+  response.body = text;
   return response;
 }
 
