@@ -3,6 +3,7 @@
 #include <uriparser/Uri.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace ordavin {
 
@@ -90,10 +91,24 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const Utf8Step step = decode_utf8(bytes);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // ASCII, most of what is checked (JSON results of megabytes), eight bytes at a time.
+    if (bytes.size() - i >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Utf8Step step = decode_utf8(bytes.substr(i));
     if (!step.code_point) return false;
-    bytes.remove_prefix(step.length);
+    i += step.length;
   }
   return true;
 }

@@ -53,6 +53,12 @@ TEST(Utf8, EveryReaderSkipsTheMaximalIllFormedSubpart) {
     // The decoder takes a code point's bytes, or leaves the text as it was.
     const Utf8Step step = decode_utf8(c.in);
     EXPECT_EQ(rest.size(), c.first ? c.in.size() - step.length : c.in.size()) << shown;
+    // Inside ASCII text, at every place of the checker's eight-byte steps, and cut off at the end.
+    for (std::size_t before = 0; before < 10; ++before) {
+      const std::string text = std::string(before, 'a') + std::string(c.in) + std::string(9, 'b');
+      EXPECT_EQ(is_valid_utf8(text), c.lossy == c.in) << shown << " after " << before;
+      EXPECT_EQ(is_valid_utf8(std::string(before, 'a') + std::string(c.in)), c.lossy == c.in) << shown;
+    }
   }
 }
 
