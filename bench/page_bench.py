@@ -29,12 +29,12 @@ def harness_from_command_line(doc):
 
 
 class CpuSampler:
-    """Samples, every few milliseconds, the CPU time that a program and its web processes have used
+    """Samples, every 10 ms, the CPU time that a program and its web processes have used
     (the scheduler's own figures, in /proc/PID/task/*/schedstat), so that a page script that says
     when each of its series ran (wall-clock milliseconds since the epoch) can be told what each
     series cost each process per call, beside what it took."""
 
-    def __init__(self, pid, period=0.005):
+    def __init__(self, pid, period=0.01):
         self.pid = pid
         self.period = period
         self.samples = []  # (seconds since the epoch, {'ui': ns, 'web': ns})
