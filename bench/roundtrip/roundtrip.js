@@ -30,13 +30,14 @@ let wake = null;
 console.error = () => { const w = wake; wake = null; if (w) w(); };
 const rawMessage = () => new Promise((resolve) => { wake = resolve; window.ipc.postMessage('{'); });
 
-// A batch of raw POSTs made from the transport's own script world (keyed_floor.js, which the
-// benchmark puts there): what the keyed half pays for its request before any of the bridge's
-// work. That world times its own batches; the page only asks and waits.
+// A batch of raw POSTs, with callHeaders, made from the transport's own script world
+// (keyed_floor.js, which the benchmark puts there): what the keyed half pays for its request
+// before any of the bridge's work. That world times its own batches; the page only asks and waits.
 function keyedBatch(count) {
   return new Promise((resolve) => {
     const root = document.documentElement;
     root.dataset.keyedCount = String(count);
+    root.dataset.keyedHeaders = JSON.stringify(callHeaders);
     document.addEventListener('ordavin-bench-keyed-done', () => resolve(Number(root.dataset.keyedMs)), { once: true });
     document.dispatchEvent(new Event('ordavin-bench-keyed'));
   });
