@@ -88,10 +88,10 @@ Result<FallbackMessage> parse_fallback_message(std::string_view text) {
 }
 
 CallResponder fallback_responder(FrameReply reply, std::string command, std::uint32_t callback, std::uint32_t error,
-                                 bool custom_protocol_blocked, ResponseChannelSend channel) {
+                                 bool custom_protocol_blocked, ResponseChannelSend channel, NumbersReply numbers) {
   const bool may_use_channel = channel && !custom_protocol_blocked && command != names::kChannelFetchCommand;
-  return [reply = std::move(reply), callback, error, may_use_channel,
-          channel = std::move(channel)](InvokeResponse response) {
+  return [reply = std::move(reply), callback, error, may_use_channel, channel = std::move(channel),
+          numbers = std::move(numbers)](InvokeResponse response) {
     Result<std::string> script = Error{};
     switch (response.kind) {
       case InvokeResponse::Kind::Error:
@@ -100,6 +100,10 @@ CallResponder fallback_responder(FrameReply reply, std::string command, std::uin
       case InvokeResponse::Kind::Raw:
         if (may_use_channel) {
           channel(reply, callback, std::move(response));
+          return;
+        }
+        if (numbers) {
+          numbers(callback, std::move(response.bytes));
           return;
         }
         script = result_script(callback, bytes_as_json_array(response.bytes));
@@ -138,7 +142,7 @@ void handle_frame_message(const std::shared_ptr<host::Webview>& webview, host::F
   request.headers = std::move(parsed->headers);
   request.invoke_key = std::move(parsed->invoke_key);
   auto respond = fallback_responder(std::move(message.reply), request.command, request.callback, request.error,
-                                    parsed->custom_protocol_blocked, channel);
+                                    parsed->custom_protocol_blocked, channel, std::move(message.reply_numbers));
   entry.invoke(webview, std::move(request), std::move(respond));
 }
 

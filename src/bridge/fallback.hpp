@@ -37,10 +37,15 @@ using FrameReply = std::function<void(std::string script)>;
 // id. The channels part supplies this; while it is unset, every result goes inline.
 using ResponseChannelSend = std::function<void(const FrameReply& reply, std::uint32_t callback_id, InvokeResponse ok)>;
 
+// Settles a callback in the document that sent the message with bytes, which the page gets as an
+// array of their numbers (host::FrameMessage::reply_numbers).
+using NumbersReply = std::function<void(std::uint32_t callback_id, std::vector<std::uint8_t> bytes)>;
+
 // Answers a fallback call into its frame. A channel may be used only when the command is not the
-// channel-fetch command and the page did not report its endpoint as blocked.
+// channel-fetch command and the page did not report its endpoint as blocked. A binary result that
+// goes inline goes through `numbers` where it is given, else as a script holding its numbers.
 CallResponder fallback_responder(FrameReply reply, std::string command, std::uint32_t callback, std::uint32_t error,
-                                 bool custom_protocol_blocked, ResponseChannelSend channel);
+                                 bool custom_protocol_blocked, ResponseChannelSend channel, NumbersReply numbers = {});
 
 // Handles one message: a parse failure logs the parser's message on the document's console and
 // answers nothing; otherwise the call goes to the call entry as the document's, judged by the

@@ -1,9 +1,11 @@
 #pragma once
 // The platform boundary: what the portable host asks of a live web view, and what a platform
 // layer hands to the portable host. Only src/host/gtk and src/host/win implement it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/document.hpp"
 #include "host/geometry.hpp"
@@ -26,12 +28,16 @@ struct InitScript {
 // A string posted through the fallback transport by one document, with that document's origin
 // as it was when its scripts were set up. `reply` evaluates a script in that same document, on
 // the UI thread only (an answer from a worker is queued to it once, by whoever runs the worker);
-// it does nothing once the document has ended or the web view is gone.
+// it does nothing once the document has ended or the web view is gone. `reply_numbers`, where the
+// platform has it, settles one callback of that document with bytes that the page gets as an array
+// of their numbers, exactly as from the script `runCallback(id, [b0, b1, ...])`, without the script
+// (four times their size) to make, carry and parse; where it is empty, that script is evaluated.
 struct FrameMessage {
   std::string body;
   DocumentId document;
   std::string origin;
   std::function<void(std::string script)> reply;
+  std::function<void(std::uint32_t callback, std::vector<std::uint8_t> bytes)> reply_numbers;
 };
 
 // The portable host's handle on one live web view. Handed out as shared_ptr; anything that may

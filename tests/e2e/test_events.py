@@ -248,6 +248,50 @@ return {
         self.assertEqual(value['again'], 'data not found')
         self.assertEqual(value['missing'], 'missing channel id header')
 
+    def test_binary_fallback_results_arrive_as_the_arrays_of_their_numbers(self):
+        # Inline (small) and through the channel fetch (large), the page gets what JSON.parse
+        # makes of the bytes' JSON array: a new array of its own numbers, each an own data
+        # property, whatever the page has put in place of JSON.parse, Array, push, Uint8Array or
+        # on Array.prototype's elements.
+        value = self.run_local(r'''
+await B.invoke('echo', { value: 'first' }).catch(() => {});  // moves this document to the message port
+const usable = { toIPC: () => ({ customProtocolIpcBlocked: false }) };
+const isArray = Array.isArray;
+const arrayPrototype = Array.prototype;
+function check(got, size) {
+  if (!isArray(got) || Object.getPrototypeOf(got) !== arrayPrototype) return 'not an array of this page';
+  if (got.length !== size) return 'length ' + got.length;
+  for (let i = 0; i < size; i++) {
+    const d = Object.getOwnPropertyDescriptor(got, i);
+    if (!d || d.value !== i % 256 || !d.writable || !d.enumerable || !d.configurable) return 'element ' + i;
+  }
+  return 'ok';
+}
+// Through a response channel (larger than what goes inline there, as a buffer), and inline.
+const out = {};
+for (const size of [70000, 2 * 1024 * 1024]) out['channel ' + size] = check(await B.invoke('bytes', { size }, usable), size);
+for (const size of [0, 5, 3000]) out['inline ' + size] = check(await B.invoke('bytes', { size }), size);
+const replaced = [];
+JSON.parse = () => { replaced.push('JSON.parse'); return ['replaced']; };
+window.Array = function () { replaced.push('Array'); return []; };
+const push = arrayPrototype.push;
+arrayPrototype.push = function () { replaced.push('push'); return push.apply(this, arguments); };
+window.Uint8Array = function () { replaced.push('Uint8Array'); };
+let setterRan = 0;
+Object.defineProperty(arrayPrototype, '7', { set() { setterRan += 1; }, get() { return 'inherited'; },
+                                             configurable: true });
+const answer = (call, size) => Promise.race([call.then((got) => check(got, size)),
+                                             new Promise((resolve) => setTimeout(() => resolve('no answer'), 20000))]);
+out['replaced, channel'] = await answer(B.invoke('bytes', { size: 70000 }, usable), 70000);
+out['replaced, inline'] = await answer(B.invoke('bytes', { size: 3000 }), 3000);
+out.replaced = replaced;
+out.setterRan = setterRan;
+return out;
+''', page='fallback.html', test_commands=True)
+        self.assertEqual(value, {'channel 70000': 'ok', 'channel 2097152': 'ok', 'inline 0': 'ok', 'inline 5': 'ok',
+                                 'inline 3000': 'ok', 'replaced, channel': 'ok', 'replaced, inline': 'ok',
+                                 'replaced': [], 'setterRan': 0})
+
     def test_page_channel_messages_end_with_their_count(self):
         value = self.run_local(r'''
 async function stream(count, size) {

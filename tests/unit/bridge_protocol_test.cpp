@@ -449,6 +449,22 @@ TEST(Fallback, ResponderChannelRule) {
   EXPECT_EQ(frame[2], run + "1, [3])");
   EXPECT_EQ(frame[3], run + "2, \"no\")");
   EXPECT_EQ(frame[4], run + "2, \"the result is not valid UTF-8\")");
+
+  // Where the platform settles a callback with bytes itself, an inline binary result goes so;
+  // everything else as before.
+  frame.clear();
+  std::vector<std::pair<std::uint32_t, Bytes>> numbers;
+  NumbersReply bytes = [&](std::uint32_t id, Bytes given) { numbers.emplace_back(id, std::move(given)); };
+  fallback_responder(reply, "c", 1, 2, true, channel, bytes)(InvokeResponse::ok_bytes({1, 2, 255}));
+  fallback_responder(reply, std::string(names::kChannelFetchCommand), 1, 2, false, channel, bytes)(
+      InvokeResponse::ok_bytes({}));
+  fallback_responder(reply, "c", 1, 2, false, channel, bytes)(InvokeResponse::ok_bytes({7}));
+  fallback_responder(reply, "c", 1, 2, true, channel, bytes)(InvokeResponse::ok_json("[3]"));
+  ASSERT_EQ(numbers.size(), 2u);
+  EXPECT_EQ(numbers[0], (std::pair<std::uint32_t, Bytes>{1, {1, 2, 255}}));
+  EXPECT_EQ(numbers[1], (std::pair<std::uint32_t, Bytes>{1, {}}));
+  EXPECT_EQ(channelled.size(), 3u);
+  EXPECT_EQ(frame, (std::vector<std::string>{run + "1, [3])"}));
 }
 
 TEST(Endpoint, HandlerMethodsAndGoneWebview) {

@@ -190,7 +190,7 @@ JSCValue* native_settle(GPtrArray* args, gpointer binding) {
   }
   if (!answer) return unreadable();
   Value delivered = adopt(jsc_value_function_call(document->deliver.get(), G_TYPE_DOUBLE, jsc_value_to_double(target),
-                                                  G_TYPE_BOOLEAN, how == "json" ? TRUE : FALSE, JSC_TYPE_VALUE,
+                                                  G_TYPE_STRING, how == "json" ? "json" : "value", JSC_TYPE_VALUE,
                                                   answer.get(), G_TYPE_NONE));
   jsc_context_clear_exception(page);
   if (!delivered || (jsc_value_is_boolean(delivered.get()) && !jsc_value_to_boolean(delivered.get()))) {
@@ -208,6 +208,30 @@ JSCValue* native_fail(GPtrArray* args, gpointer binding) {
     run_failing(document, static_cast<guint32>(jsc_value_to_double(number)));
   }
   return nullptr;
+}
+
+// ---- answers from the UI process -------------------------------------------------------------
+
+void deliver_numbers(const std::shared_ptr<Document>& document, guint32 callback, const void* data, gsize size) {
+  if (!document->deliver) {
+    g_warning("a binary answer for a document without its answer delivery was dropped");
+    return;
+  }
+  JSCContext* page = jsc_value_get_context(document->deliver.get());
+  // Made by the engine itself, not by the page's Uint8Array, which a page script may replace.
+  Value bytes = adopt(jsc_value_new_typed_array(page, JSC_TYPED_ARRAY_UINT8, size));
+  if (!bytes || !jsc_value_is_typed_array(bytes.get())) {
+    jsc_context_clear_exception(page);
+    g_warning("a binary answer of %" G_GSIZE_FORMAT " bytes could not be made", size);
+    return;
+  }
+  gsize made = 0;
+  void* target = jsc_value_typed_array_get_data(bytes.get(), &made);
+  if (size > 0 && made == size) std::memcpy(target, data, size);
+  Value delivered = adopt(jsc_value_function_call(document->deliver.get(), G_TYPE_DOUBLE, static_cast<double>(callback),
+                                                  G_TYPE_STRING, "numbers", JSC_TYPE_VALUE, bytes.get(), G_TYPE_DOUBLE,
+                                                  static_cast<double>(size), G_TYPE_NONE));
+  jsc_context_clear_exception(page);
 }
 
 }  // namespace ordavin::gtk::extension

@@ -4,7 +4,11 @@
 // one document (see extension_documents.hpp) and does nothing once that document is gone.
 #include <webkit2/webkit-web-extension.h>
 
+#include <memory>
+
 namespace ordavin::gtk::extension {
+
+struct Document;
 
 // The page world's: window.ipc.postMessage's native (also the keyed half's post), and the page
 // half's hand-over of a call or message to the keyed half.
@@ -15,5 +19,9 @@ JSCValue* native_hand_over(GPtrArray* args, gpointer binding);
 JSCValue* native_register(GPtrArray* args, gpointer binding);
 JSCValue* native_settle(GPtrArray* args, gpointer binding);
 JSCValue* native_fail(GPtrArray* args, gpointer binding);
+
+// Settles the document's callback `callback` with `size` bytes, which its page gets as an array
+// of their numbers (what a JSON array of them reads as), through the page world's delivery.
+void deliver_numbers(const std::shared_ptr<Document>& document, guint32 callback, const void* data, gsize size);
 
 }  // namespace ordavin::gtk::extension

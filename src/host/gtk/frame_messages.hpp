@@ -22,6 +22,11 @@ inline constexpr const char* kFrameRemoved = "ordavin.frame-removed";
 // UI -> web process: evaluate a script in one document, "(tts)": frame id, document serial,
 // script. Dropped when that document is no longer its frame's current one.
 inline constexpr const char* kFrameEval = "ordavin.frame-eval";
+// UI -> web process: settle a callback of one document with bytes, which the page gets as an
+// array of their numbers (what a JSON array of them reads as), "(ttuay)": frame id, document
+// serial, callback id, the bytes. Dropped like kFrameEval. A binary result over the message port
+// travels so, not as a script four times its size.
+inline constexpr const char* kFrameAnswerNumbers = "ordavin.frame-answer-numbers";
 
 // The stamp a document's keyed transport puts on its command endpoint requests:
 // "<frame>.<serial>.<HMAC-SHA256 of "<frame>.<serial>" under the run's document secret, hex>".

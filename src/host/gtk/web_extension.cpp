@@ -31,6 +31,7 @@ using namespace ordavin;
 using namespace ordavin::gtk::extension;
 using gtk::adopt;
 using gtk::kDocumentCreated;
+using gtk::kFrameAnswerNumbers;
 using gtk::kFrameEval;
 using gtk::kFrameRemoved;
 
@@ -125,9 +126,30 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   }
 }
 
-// A script from the UI process, for the page world of one document.
+// A binary answer from the UI process, for one callback of one document.
+void answer_numbers(GVariant* parameters) {
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ttuay)"))) return;
+  guint64 frame_id = 0;
+  guint64 serial = 0;
+  guint32 callback = 0;
+  GVariant* bytes = nullptr;
+  g_variant_get(parameters, "(ttu@ay)", &frame_id, &serial, &callback, &bytes);
+  gtk::GVariantHandle owned(bytes);
+  auto it = g_state->documents.find(frame_id);
+  if (it == g_state->documents.end() || it->second->serial != serial) return;  // that document is gone
+  gsize size = 0;
+  const void* data = g_variant_get_fixed_array(bytes, &size, 1);
+  deliver_numbers(it->second, callback, data, size);
+}
+
+// A script or an answer from the UI process, for the page world of one document.
 gboolean page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
-  if (g_strcmp0(webkit_user_message_get_name(message), kFrameEval) != 0) return FALSE;
+  const char* message_name = webkit_user_message_get_name(message);
+  if (g_strcmp0(message_name, kFrameAnswerNumbers) == 0) {
+    answer_numbers(webkit_user_message_get_parameters(message));
+    return TRUE;
+  }
+  if (g_strcmp0(message_name, kFrameEval) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tts)"))) return TRUE;
   guint64 frame_id = 0;

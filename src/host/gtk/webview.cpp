@@ -167,6 +167,21 @@ void GtkHostWebview::eval_in(const host::DocumentId& document, std::string scrip
                                        nullptr);
 }
 
+void GtkHostWebview::answer_numbers_in(const host::DocumentId& document, std::uint32_t callback,
+                                       std::vector<std::uint8_t> bytes) {
+  require_ui_thread();
+  if (view_ == nullptr || !is_current(document)) return;
+  // The message carries the bytes where they are; the variant frees them with itself.
+  auto* owned = new std::vector<std::uint8_t>(std::move(bytes));
+  GVariant* data = g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, owned->data(), owned->size(), TRUE,
+                                           [](gpointer vector) { delete static_cast<std::vector<std::uint8_t>*>(vector); },
+                                           owned);
+  GVariant* parameters = g_variant_new("(ttu@ay)", static_cast<guint64>(document.frame),
+                                       static_cast<guint64>(document.serial), static_cast<guint32>(callback), data);
+  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kFrameAnswerNumbers, parameters), nullptr,
+                                       nullptr, nullptr);
+}
+
 bool GtkHostWebview::is_current(const host::DocumentId& document) const {
   require_ui_thread();
   auto it = documents_.find(document.frame);
@@ -313,6 +328,9 @@ void GtkHostWebview::on_frame_message(GVariant* parameters) {
   std::weak_ptr<GtkHostWebview> weak = keep;
   message.reply = [weak, document = message.document](std::string script) {
     if (auto target = weak.lock()) target->eval_in(document, std::move(script));
+  };
+  message.reply_numbers = [weak, document = message.document](std::uint32_t callback, std::vector<std::uint8_t> result) {
+    if (auto target = weak.lock()) target->answer_numbers_in(document, callback, std::move(result));
   };
   guarded("frame_message", [&] { hook(keep, std::move(message)); });
 }

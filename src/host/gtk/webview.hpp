@@ -33,6 +33,9 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   [[nodiscard]] const std::string& label() const override { return label_; }
   [[nodiscard]] const std::string& window_label() const override { return window_label_; }
   void eval_in(const host::DocumentId& document, std::string script) override;
+  // Settles one callback of the document with bytes that its page gets as an array of their
+  // numbers (host::FrameMessage::reply_numbers); dropped like eval_in.
+  void answer_numbers_in(const host::DocumentId& document, std::uint32_t callback, std::vector<std::uint8_t> bytes);
   [[nodiscard]] bool is_current(const host::DocumentId& document) const override;
   [[nodiscard]] std::string url() const override;
   [[nodiscard]] host::PhysicalPosition position() const override;
