@@ -1,6 +1,6 @@
 #pragma once
 // The hand-off of the external open to the operating system. Declared here, implemented once
-// per platform (src/host/win on Windows, src/host/gtk on Linux); it blocks the calling worker
+// per platform (src/win on Windows, src/gtk on Linux); it blocks the calling worker
 // until the system has taken the target and waits for nothing after that.
 #include <optional>
 #include <string>

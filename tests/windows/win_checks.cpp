@@ -1,7 +1,7 @@
 // Checks of the Windows platform layer, run under wine by scripts/test-windows: start-up
 // services, the shell hand-off with the quoting table, and the main window. Prints one line per
 // check and closes with "N passed, N failed"; the exit status is 0 only when all passed.
-#include "host/win/win32.hpp"
+#include "win/win32.hpp"
 
 #include <array>
 #include <atomic>
@@ -13,9 +13,9 @@
 
 #include "app/startup.hpp"
 #include "commands/shell_handoff.hpp"
-#include "host/win/dpi.hpp"
-#include "host/win/host.hpp"
-#include "host/win/main_window.hpp"
+#include "win/dpi.hpp"
+#include "win/host.hpp"
+#include "win/main_window.hpp"
 #include "host/window_geometry.hpp"
 #include "manifest/manifest.hpp"
 #include "support/os.hpp"
