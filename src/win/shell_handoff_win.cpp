@@ -1,5 +1,5 @@
 // The external open's hand-off to the Windows shell.
-#include "commands/shell_handoff.hpp"
+#include "win/shell_handoff.hpp"
 
 #include "win/win32.hpp"
 
@@ -9,11 +9,9 @@
 
 #include "commands/win_cmdline.hpp"
 
-namespace ordavin::commands {
+namespace ordavin::host::win {
 
-using host::win::last_error_text;
-using host::win::system_error_text;
-using host::win::to_utf16;
+using commands::quote_windows_argument;
 
 namespace {
 
@@ -119,4 +117,4 @@ Status open_with_system(const std::string& path, const std::optional<std::string
   return shell_execute(nullptr, *target, nullptr, nullptr);
 }
 
-}  // namespace ordavin::commands
+}  // namespace ordavin::host::win

@@ -13,6 +13,7 @@
 #include "app/startup.hpp"
 #include "commands/shell.hpp"
 #include "gtk/protocol/glib_handles.hpp"
+#include "gtk/ui/shell_handoff.hpp"
 #include "gtk/ui/webview.hpp"
 #include "testing/directory_assets.hpp"
 #include "testing/test_commands.hpp"
@@ -198,7 +199,7 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
 
   int exit_code = 0;
   app::Startup startup;
-  startup.make_shell_plugin = commands::make_shell_plugin;
+  startup.make_shell_plugin = [] { return commands::make_shell_plugin(open_with_system); };
   startup.run_host = [&](app::HostBuilder builder, host::Context context) -> Status {
     app::HostConfig config;
     if (setup.hooks_factory) {

@@ -1,7 +1,7 @@
 // The external open's hand-off on Linux, through GIO. Nothing here runs a shell: an address goes
 // to the desktop's default handler for its scheme, a directory to the file manager, and a named
 // program is started directly with the target as its one argument.
-#include "commands/shell_handoff.hpp"
+#include "gtk/ui/shell_handoff.hpp"
 
 #include <cerrno>
 #include <memory>
@@ -12,12 +12,12 @@
 
 #include "gtk/protocol/glib_handles.hpp"
 
-namespace ordavin::commands {
+namespace ordavin::gtk {
 
 namespace {
 
-using ErrorPtr = gtk::GErrorHandle;
-using Chars = gtk::GCharHandle;
+using ErrorPtr = GErrorHandle;
+using Chars = GCharHandle;
 
 // The errno a GLib error stands for, so that every failure carries an operating-system code.
 int errno_of(const GError& e) {
@@ -124,14 +124,14 @@ Status launch_default_for_uri(const char* uri) {
 // FileManager1 service (activated on demand).
 Status show_in_file_manager(const char* uri) {
   GError* raw = nullptr;
-  auto bus = gtk::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
   if (!bus) {
     ErrorPtr error(raw);
     return failure(*error);
   }
   const gchar* uris[] = {uri, nullptr};
   constexpr int kTimeoutMs = 10000;
-  gtk::GVariantHandle reply(g_dbus_connection_call_sync(
+  GVariantHandle reply(g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
       "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &raw));
   if (!reply) {
@@ -186,4 +186,4 @@ Status open_with_system(const std::string& path, const std::optional<std::string
   return open_default(path);
 }
 
-}  // namespace ordavin::commands
+}  // namespace ordavin::gtk
