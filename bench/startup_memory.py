@@ -6,11 +6,16 @@
 Start-up: from just before the process starts to the moment the first load of the main frame
 has finished (the harness evaluates its script in that moment and the script reports the clock),
 for a page served from 127.0.0.1. Also: the program itself, from start to its window being mapped.
+The harness also says when each step of start-up ended (--startup-steps): from the program's
+main (its libraries loaded) through the display, the host's scripts and plugins, the web context
+and the sandbox check, the window and web view, to the first document of the web process (its
+extension loaded) and the first load; printed as the median of the runs with an existing profile.
 Memory: resident (VmRSS) and proportional (Pss, shared pages split among their users) memory of the
 host process and of each WebKit helper process (web, network) while a page is shown. Everything runs under a private Xvfb with a fresh profile.
 """
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -20,6 +25,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'e2e'))
 from ordavin_e2e import (PageServer, Xvfb, children, harness_args, process_name, profile_env, pss_kib,  # noqa: E402
                          rss_kib, wait_for_window)
+
+
+# What the harness prints with --startup-steps: when a step ended (wall-clock microseconds), its name.
+STEP = re.compile(r'^ordavin-harness: startup step (\d+) (.*)$')
 
 
 def main():
@@ -37,15 +46,23 @@ def main():
             with open(script, 'w') as f:
                 f.write('return Date.now();')
             cold, warm = [], []
+            steps = {}  # step -> [ms after exec, one per run with an existing profile]
             for run in range(args.runs):
                 profile = os.path.join(temp, f'profile{run}')
                 os.makedirs(profile)
                 for samples in (cold, warm):  # a fresh profile, then the same one again
                     started = time.time()
-                    out = subprocess.run([harness, *harness_args(server.url('/blank.html'), script)],
+                    out = subprocess.run([harness, *harness_args(server.url('/blank.html'), script),
+                                          '--startup-steps'],
                                          env=profile_env(profile, xvfb.display), capture_output=True, text=True,
                                          timeout=60)
                     samples.append(int(out.stdout.strip()) - started * 1000)
+                    if samples is warm:
+                        for line in out.stderr.splitlines():
+                            found = STEP.match(line)
+                            if found:
+                                at = int(found.group(1)) / 1000 - started * 1000
+                                steps.setdefault(found.group(2), []).append(at)
 
             sleeper = os.path.join(temp, 'sleep.js')
             with open(sleeper, 'w') as f:
@@ -81,6 +98,13 @@ def main():
               f'max {max(samples):7.0f}   ({len(samples)} runs)')
     line('start -> first load finished, new profile', cold)
     line('start -> first load finished, existing profile', warm)
+    print('start-up steps, existing profile: when each ended, ms after exec (median of the runs), and the time '
+          'since the step before')
+    previous = 0
+    for step, ats in sorted(steps.items(), key=lambda item: statistics.median(item[1])):
+        at = statistics.median(ats)
+        print(f'  {step:<62} {at:7.0f} ms  +{at - previous:5.0f}')
+        previous = at
     print(f'{"program start -> window mapped":<48} {mapped:7.0f} ms')
     for title, rows in (('harness showing a page', memory), ('program on its start URL (offline)', program_memory)):
         print(f'memory, {title}:')

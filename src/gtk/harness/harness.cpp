@@ -14,6 +14,7 @@
 #include "commands/shell.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/ui/shell_handoff.hpp"
+#include "gtk/ui/startup_steps.hpp"
 #include "gtk/ui/webview.hpp"
 #include "testing/directory_assets.hpp"
 #include "testing/test_commands.hpp"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ordavin-harness --url URL [--assets DIR] [--label LABEL] [--eval FILE] [--timeout SECONDS] "
-    "[--test-commands] [--transport-script FILE]\n";
+    "[--test-commands] [--transport-script FILE] [--startup-steps]\n";
 
 // The script runs as the body of an async function in the main frame. Its value, or what it
 // throws, comes back as {ok, value}; Error objects are sent as their text, since their JSON
@@ -110,6 +111,10 @@ Result<HarnessArgs> parse_harness_args(int argc, char** argv) {
       args.test_commands = true;
       continue;
     }
+    if (arg == "--startup-steps" && !inline_value) {
+      args.startup_steps = true;
+      continue;
+    }
     if (arg != "--url" && arg != "--assets" && arg != "--label" && arg != "--eval" && arg != "--timeout" &&
         arg != "--transport-script") {
       return Error{"unknown argument `" + std::string(argv[i]) + "`"};
@@ -178,6 +183,7 @@ app::HooksFactory with_transport_script(app::HooksFactory factory, std::string s
 }  // namespace
 
 int harness_main(int argc, char** argv, HarnessSetup setup) {
+  startup_step("main entered (libraries loaded)");
   auto parsed = parse_harness_args(argc, argv);
   if (!parsed) {
     std::fprintf(stderr, "ordavin-harness: %s\n%s", parsed.message().c_str(), kUsage);
@@ -221,9 +227,15 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
                                                                             : host.windows_to_create().front().label);
     if (eval_body) {
       eval.script = wrap_eval(*eval_body);
-      app.on_load_finished = [&eval](GtkHostWebview& webview) {
+      app.on_load_finished = [&eval, print_steps = args.startup_steps](GtkHostWebview& webview) {
         if (eval.started || webview.label() != eval.main_label || webview.view() == nullptr) return;
         eval.started = true;
+        if (print_steps) {
+          for (const auto& [step, at] : startup_steps()) {
+            std::fprintf(stderr, "ordavin-harness: startup step %" G_GINT64_FORMAT " %.*s\n", at,
+                         static_cast<int>(step.size()), step.data());
+          }
+        }
         webkit_web_view_call_async_javascript_function(webview.view(), eval.script.data(),
                                                        static_cast<gssize>(eval.script.size()), nullptr, nullptr,
                                                        nullptr, nullptr, on_eval_done, &eval);

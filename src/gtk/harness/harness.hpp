@@ -28,6 +28,9 @@ struct HarnessArgs {
   std::optional<std::string> transport_script_file;
   double timeout_seconds = 30;
   bool test_commands = false;
+  // Print, on standard error once the main frame's first load has finished, when each step of
+  // start-up ended (gtk/ui/startup_steps.hpp).
+  bool startup_steps = false;
 };
 
 // Reads the arguments; an error carries the text for standard error.

@@ -14,6 +14,7 @@
 #include "gtk/ui/scheme_requests.hpp"
 #include "gtk/ui/theme.hpp"
 #include "gtk/ui/sandbox.hpp"
+#include "gtk/ui/startup_steps.hpp"
 #include "gtk/ui/ui_thread.hpp"
 #include "gtk/ui/user_languages.hpp"
 #include "gtk/ui/webview.hpp"
@@ -71,13 +72,17 @@ Status GtkHost::create_web_context() {
   for (const gchar* folder : {data_dir.get(), cache_dir.get()}) {
     if (Status made = make_profile_folder_private(folder); !made) log::warn("ordavin::host", made.message());
   }
+  startup_step("profile folders ready");
   auto data = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(), "base-cache-directory",
                                                     cache_dir.get(), nullptr));
+  startup_step("website data manager made");
   web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
   WebKitWebContext* context = web_context_.get();
+  startup_step("web context made");
   // Before anything can start a web process.
   sandbox_check_->apply(context, *extensions);
   sandbox_check_.reset();
+  startup_step("sandbox check awaited");
   GCharHandle cookie_file(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
                                                cookie_file.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
@@ -103,6 +108,7 @@ Status GtkHost::create_web_context() {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
   }
+  startup_step("web context set up");
   return {};
 }
 
@@ -117,11 +123,15 @@ Status GtkHost::create_manifest_windows() {
       (*window)->destroy();
       return webview.error();
     }
-    (*window)->show();
+    startup_step("window and web view made");
     const auto& hooks = host_.hooks();
     if (hooks.window_created) hooks.window_created(*window);
     if (hooks.webview_created) hooks.webview_created(*webview);
+    // The load first: its web process starts while the window is being mapped.
     (*webview)->load_start_url();
+    startup_step("start URL asked for");
+    (*window)->show();
+    startup_step("window shown");
   }
   return {};
 }
@@ -142,9 +152,11 @@ Result<int> GtkHost::run() {
     }
   } teardown{*this};
 
+  startup_step("host entered");
   become_ui_thread();
   route_log_to_glib();
   sandbox_check_ = std::make_unique<SandboxCheck>();
+  startup_step("sandbox check started");
   // The desktop knows the program by the manifest's identifier: it is the window class (X11)
   // and the application id (Wayland), which match the installed desktop entry's name.
   const std::string& identifier = host_.context().manifest.identifier;
@@ -153,10 +165,12 @@ Result<int> GtkHost::run() {
   if (!gtk_init_check(nullptr, nullptr)) {
     app::fatal("Failed to setup app: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
+  startup_step("display opened");
   // After GTK's start-up, which sets the class from the program name with a capital letter.
   gdk_set_program_class(identifier.c_str());
   Status built = host_.build(*this);
   if (!built) return built.error();
+  startup_step("host built (plugins, scripts)");
 
   if (GtkSettings* settings = gtk_settings_get_default()) {
     theme_handlers_[0] = g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_setting), this);
@@ -167,6 +181,7 @@ Result<int> GtkHost::run() {
 
   // The windows are made once the loop runs; a failure stops the loop after this callback.
   post_to_ui([this] {
+    startup_step("loop running");
     Status made = create_web_context();
     if (made) made = create_manifest_windows();
     if (!made) {

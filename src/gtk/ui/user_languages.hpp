@@ -7,7 +7,8 @@ namespace ordavin::gtk {
 
 // Both come from the user's locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG). Spelling is checked in
 // every editable field, with suggestions in the context menu, for each of those languages that
-// has a dictionary on this system.
+// has a dictionary on this system. The page languages are set at once; spelling once the loop is
+// next idle, off the way to the first page.
 void apply_user_languages(WebKitWebContext* context);
 
 }  // namespace ordavin::gtk

@@ -9,6 +9,7 @@
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/chrome/permissions/permissions.hpp"
+#include "gtk/ui/startup_steps.hpp"
 #include "gtk/ui/ui_thread.hpp"
 #include "gtk/ui/window.hpp"
 #include "host/local_origin.hpp"
@@ -263,7 +264,9 @@ void GtkHostWebview::on_destroy(GtkWidget* widget, gpointer data) {
 void GtkHostWebview::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkHostWebview*>(data);
   auto keep = self->shared_from_this();
+  if (event == WEBKIT_LOAD_COMMITTED) startup_step("first load committed");
   if (event == WEBKIT_LOAD_FINISHED) {
+    startup_step("first load finished");
     if (self->app_.on_load_finished) guarded("on_load_finished", [&] { self->app_.on_load_finished(*self); });
   }
 }
@@ -340,6 +343,7 @@ void GtkHostWebview::on_document_created(GVariant* parameters) {
   guint64 serial = 0;
   gboolean main_frame = FALSE;
   g_variant_get(parameters, "(ttb)", &frame, &serial, &main_frame);
+  startup_step("first document made in the web process (extension loaded)");
   // A new main document ends every document of the page, child frames' included.
   if (main_frame) documents_.clear();
   documents_.insert_or_assign(frame, serial);
