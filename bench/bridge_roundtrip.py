@@ -12,12 +12,14 @@ and interleaves, in each of 3 rounds:
                   same POST to the local origin's scheme (its body never read), the same POST made
                   from the transport's own script world (where the endpoint's requests start;
                   keyed_floor.js), and a raw message round trip
-  1,000 at once   the same small call 1,000 times without waiting in between
+  1,000 at once   the same small call 1,000 times without waiting in between (endpoint, fallback,
+                  and the floors: the raw GET, the raw POST with a call's headers, from the page's
+                  world and from the transport's)
   large results   1, 16 and 64 MiB over the endpoint, a page channel and the fallback's response
                   channel, beside the local origin's scheme answering a file of the same size and
                   a text of that size posted to the endpoint scheme (read, then refused); a 16 MiB
                   JSON string echoed, beside the two raw transfers it makes
-It prints the figures, the ratios to the floors (of the small calls' middle means), what each
+It prints the figures, each target of the page calls as a ratio to its floor, the ratios to the floors (of the small calls' middle means), what each
 series cost the UI process and the web process in CPU time per call (read off the scheduler while
 the run goes on), and the load average before and after.
 """
@@ -100,6 +102,24 @@ def main():
     up, down, echo = (r['large'][way]['16']['median_ms'] for way in ('raw_upload', 'raw_answer', 'json_echo'))
     print(f'json_echo at 16 MiB: {echo:.0f} ms against {up + down:.0f} ms for the raw upload and answer '
           f'({(up + down) / echo * 100:.0f} % of the floor\'s rate)')
+
+    # Each target as a ratio to its floor, all from this run.
+    at_once = r['at_once_ms']
+    channel = r['large']['fallback_channel']
+    targets = [
+        ('small endpoint call / raw POST from the transport world', med['endpoint'] / med['raw_post_keyed'], 1.15),
+        ('1,000 endpoint calls at once / 1,000 raw GETs at once', at_once['endpoint'] / at_once['raw_get'], 1.2),
+        ('1,000 endpoint calls at once / 1,000 raw POSTs at once', at_once['endpoint'] / at_once['raw_post'], None),
+        ('1,000 endpoint calls at once / 1,000 raw POSTs at once, transport world',
+         at_once['endpoint'] / at_once['raw_post_keyed'], None),
+        *((f'{mib} MiB over the response channel / raw answer', channel[mib]['median_ms'] / raw[mib]['median_ms'], 2.0)
+          for mib in SIZES),
+        ('small fallback call / raw message', med['fallback'] / med['raw_message'], 1.10),
+    ]
+    print('\ntargets (ratio, target)')
+    for what, ratio, target in targets:
+        verdict = '' if target is None else f'{target:.2f}  ' + ('met' if ratio <= target else 'not met')
+        print(f'  {what:<72}{ratio:6.2f}   {verdict}')
 
 
 if __name__ == '__main__':

@@ -45,6 +45,9 @@ def main():
             script = os.path.join(temp, 'now.js')
             with open(script, 'w') as f:
                 f.write('return Date.now();')
+            # A harness built before it could say so runs without the step lines.
+            probe = subprocess.run([harness, '--startup-steps'], capture_output=True, text=True, timeout=60)
+            step_args = [] if 'unknown argument' in probe.stderr else ['--startup-steps']
             cold, warm = [], []
             steps = {}  # step -> [ms after exec, one per run with an existing profile]
             for run in range(args.runs):
@@ -52,8 +55,7 @@ def main():
                 os.makedirs(profile)
                 for samples in (cold, warm):  # a fresh profile, then the same one again
                     started = time.time()
-                    out = subprocess.run([harness, *harness_args(server.url('/blank.html'), script),
-                                          '--startup-steps'],
+                    out = subprocess.run([harness, *harness_args(server.url('/blank.html'), script), *step_args],
                                          env=profile_env(profile, xvfb.display), capture_output=True, text=True,
                                          timeout=60)
                     samples.append(int(out.stdout.strip()) - started * 1000)

@@ -1,6 +1,6 @@
 // Put by the benchmark into the transport's script world of the main frame, beside the keyed
 // half: the floor of a request made from that world. On each "ordavin-bench-keyed" event it
-// times one batch of sequential POSTs with the headers the page's own raw POST floor sends (a
+// times one batch of POSTs, one after the other or all at once (data-keyed-at-once), with the headers the page's own raw POST floor sends (a
 // call's headers but not its key; the endpoint reads the body and refuses), and leaves the batch's
 // milliseconds in the root element's data-keyed-ms before firing "ordavin-bench-keyed-done".
 // The two worlds share the document and its events, nothing else: the page passes the count and
@@ -15,7 +15,11 @@
     const post = () => send('ipc://localhost/plugin%3Aapp%7Cversion', { method: 'POST', headers: headers, body: '{}' })
       .then((r) => r.arrayBuffer());
     const t0 = performance.now();
-    for (let i = 0; i < count; i++) await post();
+    if (root.dataset.keyedAtOnce === 'true') {
+      await Promise.all(Array.from({ length: count }, post));
+    } else {
+      for (let i = 0; i < count; i++) await post();
+    }
     root.dataset.keyedMs = String(performance.now() - t0);
     document.dispatchEvent(new Event('ordavin-bench-keyed-done'));
   });

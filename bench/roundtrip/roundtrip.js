@@ -33,10 +33,11 @@ const rawMessage = () => new Promise((resolve) => { wake = resolve; window.ipc.p
 // A batch of raw POSTs, with callHeaders, made from the transport's own script world
 // (keyed_floor.js, which the benchmark puts there): what the keyed half pays for its request
 // before any of the bridge's work. That world times its own batches; the page only asks and waits.
-function keyedBatch(count) {
+function keyedBatch(count, atOnce = false) {
   return new Promise((resolve) => {
     const root = document.documentElement;
     root.dataset.keyedCount = String(count);
+    root.dataset.keyedAtOnce = String(atOnce);
     root.dataset.keyedHeaders = JSON.stringify(callHeaders);
     document.addEventListener('ordavin-bench-keyed-done', () => resolve(Number(root.dataset.keyedMs)), { once: true });
     document.dispatchEvent(new Event('ordavin-bench-keyed'));
@@ -74,6 +75,8 @@ const atOnce = {
   endpoint: () => main.invoke('plugin:app|version'),
   fallback: () => child.invoke('plugin:app|version'),
   raw_get: small.raw_get,
+  raw_post: small.raw_post,
+  raw_post_keyed: { all: (count) => keyedBatch(count, true) },
 };
 
 // Each way returns the length of what arrived, checked against the size asked for.
@@ -114,7 +117,9 @@ async function timeSmall(series, warm, batches) {
   return means;
 }
 
+// A call, or { all } for a series that times its own run (count -> ms).
 async function timeAtOnce(call) {
+  if (typeof call !== 'function') return call.all(AT_ONCE);
   const t0 = performance.now();
   await Promise.all(Array.from({ length: AT_ONCE }, call));
   return performance.now() - t0;
