@@ -20,6 +20,12 @@
   const decoder = new TextDecoder();
   const encodeComponent = encodeURIComponent;
   const stamp = native.stamp;
+  // Requests and messages leave in a job of this world, queued in call order, once the page
+  // half's hand-over (a native call from the page world) has returned: started inside that call,
+  // every request cost the web process more, and a thousand calls made at once took about a half
+  // longer.
+  const resolved = Promise.resolve();
+  const keyField = ',' + stringify('@kInvokeKeyField@') + ':' + stringify(invokeKey) + '}';
   const endpointBase = osName === 'windows' || osName === 'android' ? '://ipc.localhost/' : 'ipc://localhost/';
   const reservedHeaders = new Set([
     'content-type',
@@ -50,7 +56,7 @@
     headers.set('@kErrorHeader@', String(error));
     headers.set('@kInvokeKeyHeader@', invokeKey);
     headers.set('@kDocumentHeader@', stamp);
-    send(endpointUrl(cmd, secure), { method: 'POST', body: body, headers: headers })
+    resolved.then(() => send(endpointUrl(cmd, secure), { method: 'POST', body: body, headers: headers }))
       .then((response) => {
         const target = response.headers.get('@kResponseHeader@') === 'ok' ? callback : error;
         const type = (response.headers.get('Content-Type') || '').split(',')[0];
@@ -67,7 +73,8 @@
   // finished text.
   function message(text) {
     if (typeof text !== 'string' || !text.endsWith('}')) return;
-    native.post(text.slice(0, -1) + ',' + stringify('@kInvokeKeyField@') + ':' + stringify(invokeKey) + '}');
+    const keyed = text.slice(0, -1) + keyField;
+    resolved.then(() => native.post(keyed));
   }
 
   void fetchChannelDataCommand;
