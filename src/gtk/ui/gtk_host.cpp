@@ -178,6 +178,7 @@ Result<int> GtkHost::run() {
         g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_setting), this);
   }
   follow_system_color_scheme();
+  startup_step("theme settings read");
 
   // The windows are made once the loop runs; a failure stops the loop after this callback.
   post_to_ui([this] {
