@@ -10,6 +10,8 @@ The harness also says when each step of start-up ended (--startup-steps): from t
 main (its libraries loaded) through the display, the host's scripts and plugins, the web context
 and the sandbox check, the window and web view, to the first document of the web process (its
 extension loaded) and the first load; printed as the median of the runs with an existing profile.
+Beside it, in the same rounds, the engine's floor: bench/startup_floor.cpp, a bare web view on
+WebKitGTK loading the same page, with the sandbox and without.
 Memory: resident (VmRSS) and proportional (Pss, shared pages split among their users) memory of the
 host process and of each WebKit helper process (web, network) while a page is shown. Everything runs under a private Xvfb with a fresh profile.
 """
@@ -38,6 +40,7 @@ def main():
     args = parser.parse_args()
     gtk = os.path.join(args.build, 'src', 'gtk')
     harness, program = os.path.join(gtk, 'ordavin-harness'), os.path.join(gtk, 'ordavin')
+    floor = os.path.join(args.build, 'bench', 'ordavin-startup-floor')
 
     xvfb, server = Xvfb(), PageServer()
     try:
@@ -49,6 +52,9 @@ def main():
             probe = subprocess.run([harness, '--startup-steps'], capture_output=True, text=True, timeout=60)
             step_args = [] if 'unknown argument' in probe.stderr else ['--startup-steps']
             cold, warm = [], []
+            floors = {'sandbox': [], 'no sandbox': []}
+            floor_profile = os.path.join(temp, 'floor')
+            os.makedirs(floor_profile)
             steps = {}  # step -> [ms after exec, one per run with an existing profile]
             for run in range(args.runs):
                 profile = os.path.join(temp, f'profile{run}')
@@ -65,6 +71,15 @@ def main():
                             if found:
                                 at = int(found.group(1)) / 1000 - started * 1000
                                 steps.setdefault(found.group(2), []).append(at)
+                # The engine's own floor, in the same rounds: the same page in a bare web view.
+                for kind, extra in (('sandbox', []), ('no sandbox', ['--no-sandbox'])):
+                    if not os.path.exists(floor):
+                        break
+                    started = time.time()
+                    out = subprocess.run([floor, server.url('/blank.html'), *extra],
+                                         env=profile_env(floor_profile, xvfb.display), capture_output=True,
+                                         text=True, timeout=60)
+                    floors[kind].append(int(out.stdout.strip()) - started * 1000)
 
             sleeper = os.path.join(temp, 'sleep.js')
             with open(sleeper, 'w') as f:
@@ -100,6 +115,13 @@ def main():
               f'max {max(samples):7.0f}   ({len(samples)} runs)')
     line('start -> first load finished, new profile', cold)
     line('start -> first load finished, existing profile', warm)
+    for kind, samples in floors.items():
+        if samples:
+            line(f'engine floor (a bare web view), {kind}', samples)
+    if floors['sandbox']:
+        print(f'start-up / engine floor with the sandbox (medians, existing profiles): '
+              f'{statistics.median(warm) / statistics.median(floors["sandbox"]):.2f}; '
+              f'/ floor without it: {statistics.median(warm) / statistics.median(floors["no sandbox"]):.2f}')
     print('start-up steps, existing profile: when each ended, ms after exec (median of the runs), and the time '
           'since the step before')
     previous = 0
