@@ -1,8 +1,10 @@
 #pragma once
-// Filling page-script templates. A template marks two kinds of placeholder, each replaced at
-// every occurrence:
-//   __RAW_name__    the given text as it is (a script or function inserted into another);
-//   __VALUE_name__  a JSON value, as a JSON.parse call on an escaped literal (js_value.hpp).
+// The one way a script or a page of the host is filled at run time (page scripts, the host's own
+// HTML pages). A template marks two kinds of placeholder, each replaced at every occurrence:
+//   __RAW_name__    the given text as it is (a script or function inserted into another, a fixed
+//                   sentence of ours in a page);
+//   __VALUE_name__  a JSON value, as a JSON.parse call on an escaped literal (js_value.hpp) that
+//                   holds no "<", so it is safe inside an HTML script element too.
 // Names are lower snake case. Both forms are plain identifiers, so the .js sources stay valid
 // JavaScript. Inserted text is not scanned again.
 #include <map>

@@ -30,6 +30,16 @@ TEST(ScriptTemplate, ValuesOfEveryJsonKind) {
   EXPECT_EQ(*text, "JSON.parse('{\"n\":[1,null,true],\"pattern\":\"brownfield\"}')");
 }
 
+// The same fill serves the host's HTML pages: a value inside a script element cannot end it.
+TEST(ScriptTemplate, ValuesHoldNoAngleBracket) {
+  auto text = ScriptTemplate("<script>const t = __VALUE_t__;</script>")
+                  .value("t", "https://x.example/</script><!--<b>")
+                  .render();
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text,
+            "<script>const t = JSON.parse('\"https://x.example/\\u003c/script>\\u003c!--\\u003cb>\"');</script>");
+}
+
 TEST(ScriptTemplate, FailuresNameTheProblem) {
   auto missing = ScriptTemplate("x = __VALUE_key__;").render();
   ASSERT_FALSE(missing.ok());

@@ -2,9 +2,10 @@
 
 #include <string_view>
 
-#include "bridge/js_value.hpp"
+#include "bridge/script_template.hpp"
 #include "host/gtk/view_frame.hpp"
 #include "support/log.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::gtk::js {
 extern const std::string_view kCrashPage;
@@ -37,31 +38,16 @@ struct Recovery {
   GtkWidget* bar = nullptr;  // the bar shown when even the crash page did not survive
 };
 
-std::string fill(std::string page, std::string_view marker, std::string_view text) {
-  if (std::size_t at = page.find(marker); at != std::string::npos) page.replace(at, marker.size(), text);
-  return page;
-}
-
-// A string literal that is safe in a script element too: no "<" can end the element.
-std::string script_element_literal(std::string_view text) {
-  std::string literal = bridge::json_string_literal(text);
-  std::string out;
-  for (char c : literal) out += c == '<' ? std::string("\\u003c") : std::string(1, c);
-  return out;
-}
-
-// The page's texts are fixed sentences of ours; the one address in it is a script literal.
-std::string crash_page_html(WebKitWebProcessTerminationReason reason, bool reloading, const std::string& target) {
-  std::string page(js::kCrashPage);
-  page = fill(std::move(page), "{{TARGET}}", script_element_literal(target));
-  page = fill(std::move(page), "{{WHAT}}",
-              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                  ? "It used more memory than it may, and the process showing it was stopped."
-                  : "The process showing it stopped unexpectedly.");
-  page = fill(std::move(page), "{{NEXT}}",
-              reloading ? "Reloading it now…"
-                        : "It stopped again soon after it was reloaded. Reload it to try again.");
-  return page;
+// The page's texts are fixed sentences of ours; the one address in it is a script value.
+Result<std::string> crash_page_html(WebKitWebProcessTerminationReason reason, bool reloading, const std::string& target) {
+  return bridge::ScriptTemplate(js::kCrashPage)
+      .raw("what", reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                       ? "It used more memory than it may, and the process showing it was stopped."
+                       : "The process showing it stopped unexpectedly.")
+      .raw("next", reloading ? "Reloading it now…"
+                             : "It stopped again soon after it was reloaded. Reload it to try again.")
+      .value("target", utf8_lossy(target))
+      .render();
 }
 
 void reload(Recovery& recovery) {
@@ -117,8 +103,12 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   recovery.reload_when_shown = !looping;
   if (!looping) recovery.last_auto_reload = now;
   recovery.shown = Shown::CrashPageLoading;
-  const std::string html = crash_page_html(reason, !looping, recovery.crashed_uri);
-  webkit_web_view_load_alternate_html(view, html.c_str(), recovery.crashed_uri.c_str(), nullptr);
+  const auto html = crash_page_html(reason, !looping, recovery.crashed_uri);
+  if (!html) {
+    log::error(kLogTarget, "cannot fill the crash page: " + html.message());
+    return;
+  }
+  webkit_web_view_load_alternate_html(view, html->c_str(), recovery.crashed_uri.c_str(), nullptr);
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
