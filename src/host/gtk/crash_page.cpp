@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "bridge/script_template.hpp"
+#include "host/crash_recovery.hpp"
 #include "host/gtk/view_frame.hpp"
 #include "support/log.hpp"
 #include "support/text.hpp"
@@ -16,46 +17,48 @@ namespace {
 
 constexpr std::string_view kLogTarget = "ordavin::host::webview";
 constexpr const char* kRecoveryKey = "ordavin-crash-recovery";
-// A crash this soon after an automatic reload is a crash loop: no further automatic reload.
-constexpr gint64 kLoopWindow = 10 * G_USEC_PER_SEC;
-
-// What the web view shows, as far as recovering from crashes goes.
-enum class Shown {
-  Page,              // a page of its own
-  CrashPageLoading,  // the crash page is on its way
-  CrashPage,         // the crash page is shown
-  LeavingCrashPage,  // a load away from the crash page has started
-};
 
 struct Recovery {
-  WebKitWebView* view = nullptr;
-  std::string label;
-  std::string start_url;
-  std::string crashed_uri;  // the page the crash page stands in for
-  Shown shown = Shown::Page;
-  bool reload_when_shown = false;
-  gint64 last_auto_reload = 0;
+  Recovery(WebKitWebView* web_view, const std::string& label, const std::string& start_url)
+      : view(web_view), machine(label, start_url) {}
+  WebKitWebView* view;
+  host::CrashRecovery machine;
   GtkWidget* bar = nullptr;  // the bar shown when even the crash page did not survive
 };
 
 // The page's texts are fixed sentences of ours; the one address in it is a script value.
-Result<std::string> crash_page_html(WebKitWebProcessTerminationReason reason, bool reloading, const std::string& target) {
+Result<std::string> crash_page_html(const host::RecoveryStep::CrashPage& page) {
   return bridge::ScriptTemplate(js::kCrashPage)
-      .raw("what", reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+      .raw("what", page.why == host::ProcessEnd::MemoryLimit
                        ? "It used more memory than it may, and the process showing it was stopped."
                        : "The process showing it stopped unexpectedly.")
-      .raw("next", reloading ? "Reloading it now…"
-                             : "It stopped again soon after it was reloaded. Reload it to try again.")
-      .value("target", utf8_lossy(target))
+      .raw("next", page.reloading ? "Reloading it now…"
+                                  : "It stopped again soon after it was reloaded. Reload it to try again.")
+      .value("target", utf8_lossy(page.target))
       .render();
 }
 
-void reload(Recovery& recovery) {
-  if (recovery.bar != nullptr) gtk_widget_destroy(recovery.bar);
-  webkit_web_view_load_uri(recovery.view, recovery.crashed_uri.c_str());
+void show_bar(Recovery& recovery);
+
+void run(Recovery& recovery, const host::RecoveryStep& step) {
+  if (step.warning) log::warn(kLogTarget, *step.warning);
+  if (step.remove_bar && recovery.bar != nullptr) gtk_widget_destroy(recovery.bar);
+  if (step.show_bar) show_bar(recovery);
+  if (step.crash_page) {
+    const auto html = crash_page_html(*step.crash_page);
+    if (html) {
+      webkit_web_view_load_alternate_html(recovery.view, html->c_str(), step.crash_page->target.c_str(), nullptr);
+    } else {
+      log::error(kLogTarget, "cannot fill the crash page: " + html.message());
+    }
+  }
+  if (step.load) webkit_web_view_load_uri(recovery.view, step.load->c_str());
 }
 
-void on_bar_response(GtkInfoBar*, gint, gpointer data) { reload(*static_cast<Recovery*>(data)); }
+void on_bar_response(GtkInfoBar*, gint, gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  run(recovery, recovery.machine.reload_requested());
+}
 
 // The crash page itself did not survive: a bar of the window's own says so.
 void show_bar(Recovery& recovery) {
@@ -79,53 +82,35 @@ void show_bar(Recovery& recovery) {
   recovery.bar = bar;
 }
 
+host::ProcessEnd process_end(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return host::ProcessEnd::MemoryLimit;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return host::ProcessEnd::ByHost;
+    default:
+      return host::ProcessEnd::Crashed;
+  }
+}
+
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto& recovery = *static_cast<Recovery*>(data);
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  const char* what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
-
-  if (recovery.shown == Shown::CrashPageLoading || recovery.shown == Shown::CrashPage) {
-    log::warn(kLogTarget, "the web process of web view `" + recovery.label + "` " + what +
-                              " again while the crash page was shown; nothing more is loaded until the user reloads");
-    recovery.reload_when_shown = false;
-    show_bar(recovery);
-    return;
-  }
-
   const char* uri = webkit_web_view_get_uri(view);
-  recovery.crashed_uri = uri != nullptr && *uri != '\0' ? uri : recovery.start_url;
-  const gint64 now = g_get_monotonic_time();
-  const bool looping = recovery.last_auto_reload != 0 && now - recovery.last_auto_reload < kLoopWindow;
-  log::warn(kLogTarget, "the web process of web view `" + recovery.label + "` " + what + " showing " +
-                            recovery.crashed_uri +
-                            (looping ? "; it did so soon after the last reload, so the crash page stays"
-                                     : "; the crash page is shown and the page reloaded"));
-  recovery.reload_when_shown = !looping;
-  if (!looping) recovery.last_auto_reload = now;
-  recovery.shown = Shown::CrashPageLoading;
-  const auto html = crash_page_html(reason, !looping, recovery.crashed_uri);
-  if (!html) {
-    log::error(kLogTarget, "cannot fill the crash page: " + html.message());
-    return;
-  }
-  webkit_web_view_load_alternate_html(view, html->c_str(), recovery.crashed_uri.c_str(), nullptr);
+  run(recovery, recovery.machine.process_ended(process_end(reason), uri != nullptr ? uri : "",
+                                               host::CrashRecovery::Clock::now()));
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& recovery = *static_cast<Recovery*>(data);
   switch (event) {
     case WEBKIT_LOAD_STARTED:
-      if (recovery.shown == Shown::CrashPage) recovery.shown = Shown::LeavingCrashPage;
+      run(recovery, recovery.machine.load_started());
       break;
     case WEBKIT_LOAD_COMMITTED:
-      recovery.shown = recovery.shown == Shown::CrashPageLoading ? Shown::CrashPage : Shown::Page;
-      if (recovery.shown == Shown::Page && recovery.bar != nullptr) gtk_widget_destroy(recovery.bar);
+      run(recovery, recovery.machine.load_committed());
       break;
     case WEBKIT_LOAD_FINISHED:
-      if (recovery.shown == Shown::CrashPage && recovery.reload_when_shown) {
-        recovery.reload_when_shown = false;
-        reload(recovery);
-      }
+      run(recovery, recovery.machine.load_finished());
       break;
     default:
       break;
@@ -135,10 +120,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }  // namespace
 
 void recover_from_crashes(WebKitWebView* view, const std::string& label, const std::string& start_url) {
-  auto* recovery = new Recovery{};
-  recovery->view = view;
-  recovery->label = label;
-  recovery->start_url = start_url;
+  auto* recovery = new Recovery(view, label, start_url);
   g_object_set_data_full(G_OBJECT(view), kRecoveryKey, recovery,
                          [](gpointer data) { delete static_cast<Recovery*>(data); });
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), recovery);
