@@ -31,9 +31,14 @@ std::optional<std::string_view> localhost_subdomain(const detail::ParsedUrl& url
 
 }  // namespace
 
+SchemeOriginForm scheme_origin_form(Platform platform, bool secure) {
+  if (platform == Platform::Linux) return {"", "://" + std::string(kLocalhost)};
+  return {std::string(secure ? "https" : "http") + "://", std::string(kLocalhostSuffix)};
+}
+
 std::string scheme_origin(std::string_view scheme, Platform platform, bool secure) {
-  if (platform == Platform::Linux) return std::string(scheme) + "://" + std::string(kLocalhost);
-  return std::string(secure ? "https" : "http") + "://" + std::string(scheme) + std::string(kLocalhostSuffix);
+  auto form = scheme_origin_form(platform, secure);
+  return std::move(form.before) + std::string(scheme) + form.after;
 }
 
 std::string local_origin_url(const OriginPolicy& policy, bool secure) {

@@ -55,7 +55,7 @@ Result<std::string> ScriptTemplate::render() const {
   for (const auto& [name, value] : values_) {
     auto json = to_json_text(value);
     if (!json) return Error{"cannot serialise the script value " + name + ": " + json.message()};
-    expressions[name] = script_element_safe(json_parse_expression(*json));
+    expressions[name] = html_ ? script_element_safe(json_parse_expression(*json)) : json_parse_expression(*json);
   }
 
   std::set<std::string, std::less<>> used_raw, used_values;

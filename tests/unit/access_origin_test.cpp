@@ -1,6 +1,8 @@
 // Label globs, origin classification in both platform forms, and remote URL patterns.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "access/glob.hpp"
 #include "access/origin.hpp"
 
@@ -192,6 +194,15 @@ TEST(OriginClass, LocalOriginUrlInBothForms) {
   EXPECT_EQ(local_origin_url(windows_form(), true), "https://ordavin.localhost");
   EXPECT_EQ(local_origin_url(linux_form()), "ordavin://localhost");
   EXPECT_TRUE(classify_origin(local_origin_url()).is_local());  // the native form
+  // The two-part form the page scripts fill at run time spells the same origins.
+  for (const auto& [platform, secure, origin] : {std::tuple{Platform::Windows, false, "http://asset.localhost"},
+                                                 std::tuple{Platform::Windows, true, "https://asset.localhost"},
+                                                 std::tuple{Platform::Linux, false, "asset://localhost"},
+                                                 std::tuple{Platform::Linux, true, "asset://localhost"}}) {
+    const auto form = scheme_origin_form(platform, secure);
+    EXPECT_EQ(form.before + "asset" + form.after, origin);
+    EXPECT_EQ(scheme_origin("asset", platform, secure), origin);
+  }
 }
 
 TEST(UrlPattern, SchemeHostPortAndPath) {

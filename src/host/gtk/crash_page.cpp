@@ -28,7 +28,7 @@ struct Recovery {
 
 // The page's texts are fixed sentences of ours; the one address in it is a script value.
 Result<std::string> crash_page_html(const host::RecoveryStep::CrashPage& page) {
-  return bridge::ScriptTemplate(js::kCrashPage)
+  return bridge::ScriptTemplate::html_page(js::kCrashPage)
       .raw("what", page.why == host::ProcessEnd::MemoryLimit
                        ? "It used more memory than it may, and the process showing it was stopped."
                        : "The process showing it stopped unexpectedly.")

@@ -4,10 +4,11 @@
 // handed to the page bridge's endpoint hook. `data` is the GtkHost.
 #include <webkit2/webkit2.h>
 
+#include "bridge/endpoint.hpp"
+
 namespace ordavin::gtk {
 
-// The command endpoint's scheme ("ipc://localhost/<command>").
-inline constexpr const char* kEndpointScheme = "ipc";
+using bridge::kEndpointScheme;
 
 void on_local_request(WebKitURISchemeRequest* request, gpointer data);
 void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data);
