@@ -15,6 +15,8 @@
 //   g_bus_get(G_BUS_TYPE_SESSION, nullptr, callback<on_bus>(), request.release());
 #include <glib-object.h>
 
+#include "gtk/protocol/glib_handles.hpp"
+
 #include <exception>
 #include <memory>
 #include <source_location>
@@ -22,6 +24,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace ordavin::gtk {
 
@@ -159,6 +162,11 @@ void delete_data(gpointer data, GClosure*) noexcept {
   delete static_cast<D*>(data);
 }
 
+template <class T>
+void delete_owned(T* state) {
+  delete state;
+}
+
 }  // namespace callbacks
 
 // Connects Handler to `signal` of `instance`, guarded; `data` is what the handler gets last (a
@@ -209,6 +217,56 @@ constexpr auto callback() {
   static_assert(std::is_pointer_v<typename Split::last>, "the handler's last parameter is its data pointer");
   using Data = std::remove_pointer_t<typename Split::last>;
   return &callbacks::Trampoline<Handler, typename T::Result, typename Split::type, Data>::call;
+}
+
+// Per-view state, one way (the web view and window objects, the chrome around a view, the
+// extension's per-frame natives): an object owns its state, and its connections through a
+// Connections member, which undoes every one of them when the object goes, on each instance
+// that is still alive. A handler therefore never runs on an object that has gone, whichever of
+// the two goes first. State that lives exactly as long as a widget is attached to it (attach()).
+class Connections {
+ public:
+  Connections() = default;
+  ~Connections() { disconnect_all(); }
+  Connections(const Connections&) = delete;
+  Connections& operator=(const Connections&) = delete;
+
+  template <auto Handler, class Instance, class Data>
+  void add(Instance* instance, const char* signal, Data* data) {
+    keep(G_OBJECT(instance), connect<Handler>(instance, signal, data));
+  }
+
+  // Undoes every connection made so far (on instances still alive).
+  void disconnect_all() noexcept {
+    for (auto& entry : entries_) {
+      if (auto instance = entry->instance.get()) g_signal_handler_disconnect(instance.get(), entry->id);
+    }
+    entries_.clear();
+  }
+
+ private:
+  struct Entry {
+    Entry(GObject* object, gulong handler) : instance(object), id(handler) {}
+    WeakRef<GObject> instance;
+    gulong id;
+  };
+  void keep(GObject* instance, gulong id) { entries_.push_back(std::make_unique<Entry>(instance, id)); }
+  std::vector<std::unique_ptr<Entry>> entries_;  // the weak references must not move
+};
+
+// Gives `owner` the state: deleted when the owner is finalised (after GObject has dropped the
+// owner's own handlers). Returns the state, which stays where it is.
+template <class T>
+T* attach(gpointer owner, const char* key, std::unique_ptr<T> state) {
+  T* raw = state.get();
+  g_object_set_data_full(G_OBJECT(owner), key, state.release(), callback<callbacks::delete_owned<T>>());
+  return raw;
+}
+
+// The state attach() gave `owner` under `key`, or nullptr.
+template <class T>
+T* attached(gpointer owner, const char* key) {
+  return owner != nullptr ? static_cast<T*>(g_object_get_data(G_OBJECT(owner), key)) : nullptr;
 }
 
 }  // namespace ordavin::gtk
