@@ -165,7 +165,9 @@ void settle(ViewPermissions& state, Prompt* prompt, bool allow, bool remember_it
   if (owned == state.prompts.end()) return;
   std::unique_ptr<Prompt> taken = std::move(*owned);
   state.prompts.erase(owned);
-  if (remember_it) state.answers->remember(taken->origin, taken->kinds, allow ? PermissionAnswer::Allow : PermissionAnswer::Block);
+  if (remember_it) {
+    state.answers->remember(taken->origin, taken->kinds, allow ? PermissionAnswer::Allow : PermissionAnswer::Block);
+  }
   for (const auto& request : taken->requests) answer_request(request.get(), allow);
   log::debug(kLogTarget, taken->origin + (allow ? " may " : " may not ") + taken->what +
                              (remember_it ? "" : " (this time)"));
