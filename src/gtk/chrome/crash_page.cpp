@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "bridge/script_template.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/ui/view_frame.hpp"
 #include "host/crash_recovery.hpp"
 #include "support/log.hpp"
@@ -24,6 +25,7 @@ struct Recovery {
   WebKitWebView* view;
   host::CrashRecovery machine;
   GtkWidget* bar = nullptr;  // the bar shown when even the crash page did not survive
+  Connections connections;
 };
 
 // The page's texts are fixed sentences of ours; the one address in it is a script value.
@@ -55,10 +57,9 @@ void run(Recovery& recovery, const host::RecoveryStep& step) {
   if (step.load) webkit_web_view_load_uri(recovery.view, step.load->c_str());
 }
 
-void on_bar_response(GtkInfoBar*, gint, gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
-  run(recovery, recovery.machine.reload_requested());
-}
+void on_bar_response(GtkInfoBar*, gint, Recovery* recovery) { run(*recovery, recovery->machine.reload_requested()); }
+
+void on_bar_destroyed(GtkWidget*, Recovery* recovery) { recovery->bar = nullptr; }
 
 // The crash page itself did not survive: a bar of the window's own says so.
 void show_bar(Recovery& recovery) {
@@ -72,11 +73,8 @@ void show_bar(Recovery& recovery) {
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Reload", GTK_RESPONSE_ACCEPT);
-  g_signal_connect(bar, "response", G_CALLBACK(on_bar_response), &recovery);
-  g_signal_connect(bar, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     static_cast<Recovery*>(data)->bar = nullptr;
-                   }),
-                   &recovery);
+  recovery.connections.add<on_bar_response>(bar, "response", &recovery);
+  recovery.connections.add<on_bar_destroyed>(bar, "destroy", &recovery);
   gtk_box_pack_start(top, bar, FALSE, FALSE, 0);
   gtk_widget_show_all(bar);
   recovery.bar = bar;
@@ -93,15 +91,15 @@ host::ProcessEnd process_end(WebKitWebProcessTerminationReason reason) {
   }
 }
 
-void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Recovery* state) {
+  auto& recovery = *state;
   const char* uri = webkit_web_view_get_uri(view);
   run(recovery, recovery.machine.process_ended(process_end(reason), uri != nullptr ? uri : "",
                                                host::CrashRecovery::Clock::now()));
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, Recovery* state) {
+  auto& recovery = *state;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       run(recovery, recovery.machine.load_started());
@@ -120,11 +118,9 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }  // namespace
 
 void recover_from_crashes(WebKitWebView* view, const std::string& label, const std::string& start_url) {
-  auto* recovery = new Recovery(view, label, start_url);
-  g_object_set_data_full(G_OBJECT(view), kRecoveryKey, recovery,
-                         [](gpointer data) { delete static_cast<Recovery*>(data); });
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), recovery);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), recovery);
+  auto* recovery = attach(view, kRecoveryKey, std::make_unique<Recovery>(view, label, start_url));
+  recovery->connections.add<on_terminated>(view, "web-process-terminated", recovery);
+  recovery->connections.add<on_load_changed>(view, "load-changed", recovery);
 }
 
 }  // namespace ordavin::gtk

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 
 namespace ordavin::gtk {
@@ -18,17 +19,17 @@ struct ShowRequest {
 };
 
 void finish(std::unique_ptr<ShowRequest> request, bool shown) {
-  if (request->done) request->done(shown);
+  if (request->done) guarded("telling whether the file manager showed a file", [&] { request->done(shown); });
 }
 
-void on_shown(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<ShowRequest> request(static_cast<ShowRequest*>(data));
+void on_shown(GObject* source, GAsyncResult* result, ShowRequest* data) {
+  std::unique_ptr<ShowRequest> request(data);
   GVariantHandle reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
   finish(std::move(request), reply != nullptr);
 }
 
-void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<ShowRequest> request(static_cast<ShowRequest*>(data));
+void on_session_bus(GObject*, GAsyncResult* result, ShowRequest* data) {
+  std::unique_ptr<ShowRequest> request(data);
   auto bus = adopt(g_bus_get_finish(result, nullptr));
   if (!bus) {
     finish(std::move(request), false);
@@ -37,7 +38,7 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
   const gchar* uris[] = {request->uri.c_str(), nullptr};
   g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, on_shown, request.release());
+                         G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, callback<on_shown>(), request.release());
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ void show_in_file_manager(const std::string& uri, std::function<void(bool shown)
     finish(std::move(request), false);
     return;
   }
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, request.release());
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, callback<on_session_bus>(), request.release());
 }
 
 bool show_in_file_manager_and_wait(const std::string& uri) {

@@ -23,8 +23,8 @@ struct OpenRequest {
   std::string target;  // the one handed to the desktop
 };
 
-void on_launched(GObject*, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
+void on_launched(GObject*, GAsyncResult* result, OpenRequest* data) {
+  std::unique_ptr<OpenRequest> request(data);
   GErrorHandle error;
   if (g_app_info_launch_default_for_uri_finish(result, out(error))) return;
   const std::string why = error ? error->message : "unknown error";
@@ -36,7 +36,8 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
 void launch_default(std::unique_ptr<OpenRequest> request, bool folder) {
   request->target = folder ? request->folder_uri : request->file_uri;
   const std::string target = request->target;
-  g_app_info_launch_default_for_uri_async(target.c_str(), nullptr, nullptr, on_launched, request.release());
+  g_app_info_launch_default_for_uri_async(target.c_str(), nullptr, nullptr, callback<on_launched>(),
+                                          request.release());
 }
 
 std::unique_ptr<OpenRequest> open_request(const std::string& path, OpenFailed failed) {
