@@ -6,8 +6,8 @@
 // page's own callback registry.
 (function () {
   'use strict';
-  const osName = __VALUE_os_name__;
-  const fetchChannelDataCommand = __VALUE_fetch_channel_data_command__;
+  // The command endpoint's origin for plain and for secure pages.
+  const endpointOrigins = __VALUE_endpoint_origins__;
   const invokeKey = __VALUE_invoke_key__;
 
   const native = globalThis['@kNativeKeyed@'];
@@ -26,7 +26,8 @@
   // longer.
   const resolved = Promise.resolve();
   const keyField = ',' + stringify('@kInvokeKeyField@') + ':' + stringify(invokeKey) + '}';
-  const endpointBase = osName === 'windows' || osName === 'android' ? '://ipc.localhost/' : 'ipc://localhost/';
+  const plainEndpoint = endpointOrigins.plain + '/';
+  const secureEndpoint = endpointOrigins.secure + '/';
   const reservedHeaders = new Set([
     'content-type',
     '@kCallbackHeader@'.toLowerCase(),
@@ -36,9 +37,7 @@
   ]);
 
   function endpointUrl(cmd, secure) {
-    const path = encodeComponent(cmd);
-    if (endpointBase.startsWith('://')) return (secure ? 'https' : 'http') + endpointBase + path;
-    return endpointBase + path;
+    return (secure ? secureEndpoint : plainEndpoint) + encodeComponent(cmd);
   }
 
   // One call over the command endpoint; `call` is the extension's number for it. The answer goes
@@ -77,6 +76,5 @@
     resolved.then(() => native.post(keyed));
   }
 
-  void fetchChannelDataCommand;
   native.register(call, message);
 })();

@@ -8,17 +8,18 @@
 
 namespace ordavin::gtk::extension {
 
+struct Binding;
 struct Document;
 
 // The page world's: window.ipc.postMessage's native (also the keyed half's post), and the page
 // half's hand-over of a call or message to the keyed half.
-void native_post(JSCValue* message, gpointer binding);
-JSCValue* native_hand_over(GPtrArray* args, gpointer binding);
+void native_post(JSCValue* message, Binding* binding);
+JSCValue* native_hand_over(GPtrArray* args, Binding* binding);
 
 // The transport world's.
-JSCValue* native_register(GPtrArray* args, gpointer binding);
-JSCValue* native_settle(GPtrArray* args, gpointer binding);
-JSCValue* native_fail(GPtrArray* args, gpointer binding);
+JSCValue* native_register(GPtrArray* args, Binding* binding);
+JSCValue* native_settle(GPtrArray* args, Binding* binding);
+JSCValue* native_fail(GPtrArray* args, Binding* binding);
 
 // Settles the document's callback `callback` with `size` bytes, which its page gets as an array
 // of their numbers (what a JSON array of them reads as), through the page world's delivery.
