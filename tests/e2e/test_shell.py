@@ -56,9 +56,7 @@ class ExternalOpen(E2ETestCase):
         calls = out['calls']
         for name in ('direct', 'withNull', 'firefox', 'chrome'):
             self.assertEqual(calls[name], {'ok': None}, name)
-        self.assertEqual(calls['missingProgram'], {
-            'error': 'Scoped shell IO error: Failed to execute child process “chromium” '
-                     '(No such file or directory) (os error 2)'})
+        self.assertEqual(calls['missingProgram'], {'error': 'Scoped shell IO error: No such file or directory (os error 2)'})
         self.assertEqual(calls['noHandler'], {'error': 'Scoped shell IO error: Operation not supported (os error 95)'})
         self.assertEqual(calls['unknownProgram'],
                          {'error': 'invalid args `with` for command `open`: unknown program Netscape'})

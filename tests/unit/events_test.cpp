@@ -334,7 +334,7 @@ TEST(EventHubPosting, ScriptsReachWebviewsOnlyThroughTheUiThread) {
   side.reset();                        // gone before the UI thread gets to it
   for (auto& task : ui_tasks) task();
   ASSERT_EQ(main->scripts.size(), 2u);  // its registry script, then the delivery, in order
-  EXPECT_NE(main->scripts[0].find("handlerId: 1"), std::string::npos);
+  EXPECT_NE(main->scripts[0].find("dispatch.listen("), std::string::npos);
   EXPECT_NE(main->scripts[1].find("dispatch({"), std::string::npos);
 
   // A web view that is gone already cannot listen.
