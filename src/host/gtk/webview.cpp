@@ -8,6 +8,7 @@
 #include "host/gtk/downloads.hpp"
 #include "host/gtk/frame_messages.hpp"
 #include "host/gtk/glib_handles.hpp"
+#include "host/gtk/page_dialogs.hpp"
 #include "host/gtk/permissions.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/window.hpp"
@@ -140,6 +141,7 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   recover_from_crashes(view_, label_, start_url_);
   attach_permission_prompts(view_);
   attach_downloads(view_);
+  attach_page_dialogs(view_);
   // Runs before the widget's own event handling.
   g_signal_connect(widget, "event", G_CALLBACK(on_event), this);
   if (drag_drop_enabled_) {

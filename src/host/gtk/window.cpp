@@ -8,6 +8,7 @@
 #include "host/gtk/gtk_host.hpp"
 #include "host/gtk/browser_keys.hpp"
 #include "host/gtk/glib_handles.hpp"
+#include "host/gtk/page_dialogs.hpp"
 #include "host/gtk/theme.hpp"
 #include "host/gtk/ui_thread.hpp"
 #include "host/gtk/view_frame.hpp"
@@ -149,6 +150,7 @@ Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(GtkHost& app, const
   if (record.maximized) gtk_window_maximize(window);
   if (record.fullscreen) gtk_window_fullscreen(window);
 
+  close_through_dialogs(window);
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), self.get());
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), self.get());
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), self.get());
