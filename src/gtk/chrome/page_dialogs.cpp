@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "gtk/ui/ui_thread.hpp"
 #include "host/local_origin.hpp"
 #include "host/print_throttle.hpp"
 #include "support/log.hpp"
@@ -55,14 +56,16 @@ void cancel_dialogs(GtkWindow* window) {
 // the window as GTK hands a close request over, without the grab check that dropped it.
 gboolean close_again(gpointer data) {
   auto* window = GTK_WINDOW(data);
+  if (gtk_widget_in_destruction(GTK_WIDGET(window)) || gtk_widget_get_window(GTK_WIDGET(window)) == nullptr) {
+    return G_SOURCE_REMOVE;  // closed some other way meanwhile
+  }
   if (g_main_depth() > 1) {
     cancel_dialogs(window);  // one that has not gone yet, or one that came since
     return G_SOURCE_CONTINUE;
   }
   g_object_set_data(G_OBJECT(window), kClosingKey, nullptr);
   GdkEvent* event = gdk_event_new(GDK_DELETE);
-  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
-  event->any.window = surface != nullptr ? GDK_WINDOW(g_object_ref(surface)) : nullptr;
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
   event->any.send_event = TRUE;
   gboolean held = FALSE;
   g_signal_emit_by_name(window, "delete-event", event, &held);
@@ -156,11 +159,14 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
   const auto decision = dialogs->throttle.request(now, input);
   if (!decision.show) {
     if (decision.first_refusal) {
-      const auto wait = std::chrono::duration_cast<std::chrono::seconds>(decision.wait).count();
-      log::warn(kLogTarget, "print dialog suppressed: " + origin_of(view) +
-                                " asked for it again without the user's input after " + std::to_string(decision.shown) +
-                                " dialogs in quick succession; the next is shown no sooner than " +
-                                std::to_string(wait) + " s after the last was dismissed");
+      guarded("logging a refused print dialog", [&] {
+        const auto wait = std::chrono::duration_cast<std::chrono::seconds>(decision.wait).count();
+        log::warn(kLogTarget, "print dialog suppressed: " + origin_of(view) +
+                                  " asked for it again without the user's input after " +
+                                  std::to_string(decision.shown) +
+                                  " dialogs in quick succession; the next is shown no sooner than " +
+                                  std::to_string(wait) + " s after the last was dismissed");
+      });
     }
     return TRUE;
   }
