@@ -6,8 +6,8 @@
 // page's own callback registry.
 (function () {
   'use strict';
-  const osName = __VALUE_os_name__;
-  const fetchChannelDataCommand = __VALUE_fetch_channel_data_command__;
+  // The command endpoint's origin for plain and for secure pages.
+  const endpointOrigins = __VALUE_endpoint_origins__;
   const invokeKey = __VALUE_invoke_key__;
 
   // Only this world's own property is the extension's: an element whose id is the name answers
@@ -23,7 +23,8 @@
   const decoder = new TextDecoder();
   const encodeComponent = encodeURIComponent;
   const stamp = native.stamp;
-  const endpointBase = osName === 'windows' || osName === 'android' ? '://ipc.localhost/' : 'ipc://localhost/';
+  const plainEndpoint = endpointOrigins.plain + '/';
+  const secureEndpoint = endpointOrigins.secure + '/';
   const reservedHeaders = new Set([
     'content-type',
     '@kCallbackHeader@'.toLowerCase(),
@@ -33,9 +34,7 @@
   ]);
 
   function endpointUrl(cmd, secure) {
-    const path = encodeComponent(cmd);
-    if (endpointBase.startsWith('://')) return (secure ? 'https' : 'http') + endpointBase + path;
-    return endpointBase + path;
+    return (secure ? secureEndpoint : plainEndpoint) + encodeComponent(cmd);
   }
 
   // One call over the command endpoint; `call` is the extension's number for it. The answer goes
@@ -73,6 +72,5 @@
     native.post(text.slice(0, -1) + ',' + stringify('@kInvokeKeyField@') + ':' + stringify(invokeKey) + '}');
   }
 
-  void fetchChannelDataCommand;
   native.register(call, message);
 })();

@@ -1,9 +1,10 @@
 #include "gtk/chrome/page_dialogs.hpp"
 
 #include <chrono>
+#include <memory>
 #include <string>
 
-#include "gtk/ui/ui_thread.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "host/local_origin.hpp"
 #include "host/print_throttle.hpp"
 #include "support/log.hpp"
@@ -54,8 +55,7 @@ void cancel_dialogs(GtkWindow* window) {
 // The close request again, once every dialog's own loop has returned (a dialog that runs one,
 // as the print dialog does, is still on the stack of the page's request until then). It goes to
 // the window as GTK hands a close request over, without the grab check that dropped it.
-gboolean close_again(gpointer data) {
-  auto* window = GTK_WINDOW(data);
+gboolean close_again(GtkWindow* window) {
   if (gtk_widget_in_destruction(GTK_WIDGET(window)) || gtk_widget_get_window(GTK_WIDGET(window)) == nullptr) {
     return G_SOURCE_REMOVE;  // closed some other way meanwhile
   }
@@ -78,11 +78,11 @@ void close_through(GtkWindow* window) {
   cancel_dialogs(window);
   if (g_object_get_data(G_OBJECT(window), kClosingKey) != nullptr) return;  // already on its way
   g_object_set_data(G_OBJECT(window), kClosingKey, GINT_TO_POINTER(1));
-  g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryMs, close_again, g_object_ref(window), g_object_unref);
+  g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryMs, callback<close_again>(), g_object_ref(window), g_object_unref);
 }
 
 // Every event of the display passes here before GTK's own handling.
-void on_display_event(GdkEvent* event, gpointer) {
+void on_display_event(GdkEvent* event, void*) {
   if (event->type == GDK_DELETE && event->any.window != nullptr) {
     gpointer owner = nullptr;
     gdk_window_get_user_data(event->any.window, &owner);
@@ -109,7 +109,7 @@ struct ViewDialogs {
   bool input_unused = false;
 };
 
-ViewDialogs* dialogs_of(WebKitWebView* view) { return static_cast<ViewDialogs*>(g_object_get_data(G_OBJECT(view), kViewKey)); }
+ViewDialogs* dialogs_of(WebKitWebView* view) { return attached<ViewDialogs>(view, kViewKey); }
 
 // The dialog is dismissed once the loop it runs in has returned: a timer that fires outside any
 // nested loop again.
@@ -119,13 +119,13 @@ void dismissed(ViewDialogs& dialogs) {
   dialogs.throttle.dismissed(Clock::now());
 }
 
-gboolean watch_dismissal(gpointer data) {
+gboolean watch_dismissal(WebKitWebView* view) {
   if (g_main_depth() > 1) return G_SOURCE_CONTINUE;
-  if (auto* dialogs = dialogs_of(WEBKIT_WEB_VIEW(data))) dismissed(*dialogs);
+  if (auto* dialogs = dialogs_of(view)) dismissed(*dialogs);
   return G_SOURCE_REMOVE;
 }
 
-gboolean on_input(GtkWidget* widget, GdkEvent* event, gpointer) {
+gboolean on_input(GtkWidget* widget, GdkEvent* event) {
   switch (gdk_event_get_event_type(event)) {
     case GDK_BUTTON_PRESS:
     case GDK_KEY_PRESS:
@@ -146,7 +146,7 @@ std::string origin_of(WebKitWebView* view) {
   return host::window_origin(uri != nullptr ? uri : "", false);
 }
 
-gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
+gboolean on_print(WebKitWebView* view, WebKitPrintOperation*) {
   auto* dialogs = dialogs_of(view);
   if (dialogs == nullptr) return FALSE;
   if (closing(GTK_WIDGET(view))) return TRUE;  // the window is on its way out
@@ -171,11 +171,11 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
     return TRUE;
   }
   dialogs->showing = true;
-  g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryMs, watch_dismissal, g_object_ref(view), g_object_unref);
+  g_timeout_add_full(G_PRIORITY_DEFAULT, kRetryMs, callback<watch_dismissal>(), g_object_ref(view), g_object_unref);
   return FALSE;  // WebKit's own dialog, for the frame that asked
 }
 
-gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request) {
   if (!closing(GTK_WIDGET(view))) return FALSE;  // WebKit's own chooser
   webkit_file_chooser_request_cancel(request);
   return TRUE;
@@ -187,17 +187,16 @@ void close_through_dialogs(GtkWindow* window) {
   static bool installed = false;
   if (!installed) {
     installed = true;
-    gdk_event_handler_set(on_display_event, nullptr, nullptr);
+    gdk_event_handler_set(callback<on_display_event>(), nullptr, nullptr);
   }
   g_object_set_data(G_OBJECT(window), kGuardedKey, GINT_TO_POINTER(1));
 }
 
 void attach_page_dialogs(WebKitWebView* view) {
-  g_object_set_data_full(G_OBJECT(view), kViewKey, new ViewDialogs(),
-                         [](gpointer data) { delete static_cast<ViewDialogs*>(data); });
-  g_signal_connect(view, "event", G_CALLBACK(on_input), nullptr);
-  g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
-  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_file_chooser), nullptr);
+  attach(view, kViewKey, std::make_unique<ViewDialogs>());
+  connect<on_input>(view, "event");
+  connect<on_print>(view, "print");
+  connect<on_file_chooser>(view, "run-file-chooser");
 }
 
 }  // namespace ordavin::gtk
