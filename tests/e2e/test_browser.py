@@ -64,6 +64,32 @@ class ShortcutKeys(BrowserCase):
         self.press('alt+Right', 'a', 'alt+ArrowRight', host)
         self.wait_signal('b:show', host, 2)
 
+    def test_the_mouse_back_and_forward_buttons_walk_the_history_unless_the_page_takes_them(self):
+        host, wid = self.start_on('/browser/keys.html?page=a&next=b')
+        self.follow_link(host, wid, 'b')
+        # Buttons 8 and 9 over the page (the pointer is still where the link was clicked).
+        xdotool(self.display, 'click', 8)
+        self.wait_signal('a:show', host, 2)
+        xdotool(self.display, 'click', 9)
+        self.wait_signal('b:show', host, 2)
+
+        # A page that takes them keeps them: it saw both presses, and nothing moved. The reload
+        # key afterwards goes through the same host after the page's report of the presses, so
+        # once its load is there, a navigation the buttons had started would have been too.
+        host.kill()
+        host.wait()
+        self.server.requests.clear()
+        host, wid = self.start_on('/browser/keys.html?page=a&next=d&preventbuttons')
+        self.follow_link(host, wid, 'd')
+        for button in (8, 9):
+            count = self.signals().count('d:buttonup:0') + 1
+            xdotool(self.display, 'click', button)
+            self.wait_signal('d:buttonup:0', host, count)
+        self.press('F5', 'd', 'F5', host)
+        self.wait_signal('d:load', host, 2)
+        signals = self.signals()
+        self.assertEqual((signals.count('a:show'), signals.count('d:show')), (1, 2), signals)
+
     def test_escape_stops_a_load_in_progress(self):
         release, held, given_up = threading.Event(), threading.Event(), threading.Event()
         self.addCleanup(release.set)

@@ -1,5 +1,6 @@
 #include "host/gtk/browser_keys.hpp"
 
+#include <deque>
 #include <memory>
 
 #include "host/gtk/find_bar.hpp"
@@ -76,6 +77,8 @@ class BrowserKeys {
   explicit BrowserKeys(WebKitWebView* view) : view_(view), find_bar_(view) {
     g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroyed), this);
     g_signal_connect(view_, "user-message-received", G_CALLBACK(on_history_key), this);
+    g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   }
   ~BrowserKeys() {
     if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
@@ -154,16 +157,39 @@ class BrowserKeys {
         this);
   }
 
-  // Alt+Left and Alt+Right come from inside the page (see history_keys.js).
+  // Alt+Left and Alt+Right come from inside the page (see history_keys.js), and so does the
+  // page's part in each press of a history button: left to the host, or taken.
   static gboolean on_history_key(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
     if (g_strcmp0(webkit_user_message_get_name(message), kHistoryKey) != 0) return FALSE;
+    auto* self = static_cast<BrowserKeys*>(data);
     GVariant* direction = webkit_user_message_get_parameters(message);
     if (direction != nullptr && g_variant_is_of_type(direction, G_VARIANT_TYPE_STRING)) {
       const char* text = g_variant_get_string(direction, nullptr);
-      if (g_strcmp0(text, "back") == 0) static_cast<BrowserKeys*>(data)->act(Action::Back);
-      if (g_strcmp0(text, "forward") == 0) static_cast<BrowserKeys*>(data)->act(Action::Forward);
+      if (g_strcmp0(text, "back") == 0) self->act(Action::Back);
+      if (g_strcmp0(text, "forward") == 0) self->act(Action::Forward);
+      const bool left = g_strcmp0(text, "button-left") == 0;
+      if ((left || g_strcmp0(text, "button-taken") == 0) && !self->buttons_.empty()) {
+        const Action action = self->buttons_.front();
+        self->buttons_.pop_front();
+        if (left) self->act(action);
+      }
     }
     return TRUE;
+  }
+
+  // The mouse's back and forward buttons (8 and 9): which one it was is known only here; the
+  // page's report of the same press decides (on_history_key). WebKit still gets the button.
+  static gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<BrowserKeys*>(data);
+    if (event->button != 8 && event->button != 9) return FALSE;
+    if (self->buttons_.size() >= kMaxPendingButtons) self->buttons_.pop_front();  // reports that never came
+    self->buttons_.push_back(event->button == 8 ? Action::Back : Action::Forward);
+    return FALSE;
+  }
+
+  // A new page: presses not yet reported were made on the old one.
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_STARTED) static_cast<BrowserKeys*>(data)->buttons_.clear();
   }
 
   static void on_view_destroyed(GtkWidget* view, gpointer data) {
@@ -172,22 +198,28 @@ class BrowserKeys {
     self->view_ = nullptr;
   }
 
+  static constexpr std::size_t kMaxPendingButtons = 8;
+
   WebKitWebView* view_;
   FindBar find_bar_;
   guint print_source_ = 0;
+  // History buttons released over the page whose report from the page is still to come, oldest first.
+  std::deque<Action> buttons_;
 };
 
 }  // namespace
 
 GtkWidget* with_browser_keys(WebKitWebView* view) {
-  GtkWidget* overlay = gtk_overlay_new();
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   auto* keys = new BrowserKeys(view);
-  g_object_set_data_full(G_OBJECT(overlay), "ordavin-browser-keys", keys,
+  g_object_set_data_full(G_OBJECT(box), "ordavin-browser-keys", keys,
                          [](gpointer data) { delete static_cast<BrowserKeys*>(data); });
-  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), keys->find_bar());
-  g_signal_connect(overlay, "key-press-event", G_CALLBACK(BrowserKeys::on_key), keys);
-  return overlay;
+  // The find bar above the page, not over it: an open bar moves the page down, so that it hides
+  // nothing of it (a page's own header with its buttons stays in sight).
+  gtk_box_pack_start(GTK_BOX(box), keys->find_bar(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+  g_signal_connect(box, "key-press-event", G_CALLBACK(BrowserKeys::on_key), keys);
+  return box;
 }
 
 }  // namespace ordavin::gtk

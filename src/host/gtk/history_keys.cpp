@@ -23,7 +23,8 @@ WebKitScriptWorld* keys_world() {
 void notify(const char* direction, gpointer data) {
   auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data))));
   if (!page) return;
-  if (g_strcmp0(direction, "back") == 0 || g_strcmp0(direction, "forward") == 0) {
+  if (g_strcmp0(direction, "back") == 0 || g_strcmp0(direction, "forward") == 0 ||
+      g_strcmp0(direction, "button-left") == 0 || g_strcmp0(direction, "button-taken") == 0) {
     webkit_web_page_send_message_to_view(page.get(),
                                          webkit_user_message_new(kHistoryKey, g_variant_new_string(direction)), nullptr,
                                          nullptr, nullptr);

@@ -137,6 +137,7 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   g_signal_connect(widget, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(widget, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(widget, "show-notification", G_CALLBACK(on_show_notification), this);
   recover_from_crashes(view_, label_, start_url_);
   attach_permission_prompts(view_);
   attach_downloads(view_);
@@ -204,6 +205,19 @@ std::shared_ptr<host::Window> GtkHostWebview::window() const {
 }
 
 // ---- page requests ------------------------------------------------------------------------------
+
+// WebKit shows the page's notifications on the desktop and runs the page's onclick when one is
+// clicked; the window that sent it comes forward too, as a browser's does.
+gboolean GtkHostWebview::on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
+  using WindowRef = std::weak_ptr<GtkHostWindow>;
+  auto* window = new WindowRef(static_cast<GtkHostWebview*>(data)->window_);
+  g_signal_connect_data(
+      notification, "clicked", G_CALLBACK(+[](WebKitNotification*, gpointer ref) {
+        if (auto clicked = static_cast<WindowRef*>(ref)->lock()) clicked->bring_forward();
+      }),
+      window, [](gpointer ref, GClosure*) { delete static_cast<WindowRef*>(ref); }, G_CONNECT_DEFAULT);
+  return FALSE;  // WebKit's own showing goes on
+}
 
 // New windows (window.open, new-window targets, middle and Ctrl clicks): handled, and nothing
 // opens anywhere.
