@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* kFindWorld = "ordavin-find";
 // Every match on a warm yellow, the current one on orange, both with dark text: they read on a
-// light page and on a dark one. A user style sheet, so the page's own rules cannot hide them.
+// light page and on a dark one. Important rules at the author's level: WebKit takes a
+// highlight's text colour only from there, and the page's own rules (which do not know these
+// names anyway) cannot outweigh them.
 constexpr const char* kHighlightStyle =
     "::highlight(ordavin-find-match) { background-color: #ffe45c !important; color: #1a1a1a !important; }\n"
     "::highlight(ordavin-find-current) { background-color: #ff9232 !important; color: #000000 !important; }\n";
@@ -64,7 +66,7 @@ FindBar::FindBar(WebKitWebView* view) : view_(view), cancellable_(adopt(g_cancel
   gtk_widget_show_all(row);
 
   WebKitUserStyleSheet* style = webkit_user_style_sheet_new(kHighlightStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+                                                            WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
   webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view_), style);
   webkit_user_style_sheet_unref(style);  // the manager keeps its own reference
 

@@ -1,8 +1,7 @@
 // The find bar's search in the page's main frame: every match of the text highlighted, the
 // current one set apart, and its place among them told back ("2 of 7"). It runs in a script world
 // of the host's own, so the page's scripts cannot reach its state; the highlights are the
-// document's custom highlights, painted by the host's user style sheet (find_bar.cpp), which the
-// page's own styles cannot undo. Called with `op` ("search", "next", "previous", "clear") and
+// document's custom highlights, painted by the host's style sheet (find_bar.cpp). Called with `op` ("search", "next", "previous", "clear") and
 // `text`; answers { count, more, index } (index 0: no current match).
 const find = (globalThis.__ordavinFind ??= (() => {
   const kMaxMatches = 1000;
