@@ -45,11 +45,15 @@ FindBar::FindBar(WebKitWebView* view) : view_(view), cancellable_(adopt(g_cancel
   gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_.get()), TRUE);
 
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  // Small at least, so that the bar above the page never keeps the window from its smallest
+  // size; wider where there is room.
   entry_ = gtk_search_entry_new();
-  gtk_entry_set_width_chars(GTK_ENTRY(entry_), 28);
+  gtk_entry_set_width_chars(GTK_ENTRY(entry_), 10);
+  gtk_entry_set_max_width_chars(GTK_ENTRY(entry_), 28);
+  gtk_widget_set_hexpand(entry_, TRUE);
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "Find in page");
   count_ = gtk_label_new("");
-  gtk_label_set_width_chars(GTK_LABEL(count_), 14);
+  gtk_label_set_width_chars(GTK_LABEL(count_), 9);
   gtk_style_context_add_class(gtk_widget_get_style_context(count_), "dim-label");
 
   GtkWidget* arrows = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
