@@ -5,10 +5,15 @@ import ctypes.util
 import os
 import re
 import shutil
+import subprocess
 import unittest
 
-from ordavin_e2e import (E2ETestCase, Xvfb, binary, min_size_hint, send_close_request, wait_for_window,
-                         window_geometry, window_name, windows_of, xprop)
+from ordavin_e2e import (PAGES, E2ETestCase, Xvfb, binary, harness_args, min_size_hint, send_close_request,
+                         wait_for_window, wait_until, window_geometry, window_name, windows_named, windows_of, xdotool,
+                         xprop)
+from window_ui import UiProbe
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 class MainWindow(E2ETestCase):
@@ -43,6 +48,78 @@ class MainWindow(E2ETestCase):
         self.assertEqual(window_name(self.display, wid), 'Ordavin')
         send_close_request(self.display, wid)
         self.assertRan(self.wait_exit(program), 0)
+
+
+class PageDialogs(E2ETestCase):
+    """The dialogs a page opens never keep the window from closing, and a page that asks for the
+    print dialog again each time it is dismissed is refused after a few."""
+
+    def start_dialogs(self, eval_js):
+        probe = self.start([binary('ORDAVIN_UI_PROBE'),
+                            *harness_args('ordavin://localhost/index.html', self.write('eval.js', self.signal_js() + eval_js),
+                                          assets=os.path.join(PAGES, 'dialogs'), timeout=self.timeout)])
+        return probe, UiProbe(probe, self.display)
+
+    def next_window(self, name, seen, process):
+        """The id of a visible window named `name` that is not in `seen` (each dialog is a window
+        of its own), once there is one."""
+        found = wait_until(lambda: [int(w) for w in windows_named(self.display, name) if int(w) not in seen], f'a new {name!r} window',
+                           process=process)[0]
+        seen.add(found)
+        return found
+
+    def test_print_dialogs_without_the_users_input_are_refused_after_three_and_the_close_goes_through(self):
+        probe, ui = self.start_dialogs(r'''
+// Each time the dialog is dismissed, the page asks for it again at once. (WebKit puts a print
+// request off while the document loads anything, so the page signals only after the four.)
+let printed = 0;
+for (let n = 1; n <= 4; n++) {
+  window.print();
+  printed += 1;
+}
+await signal('printed:' + printed);
+document.getElementById('print').addEventListener('click', () => window.print());
+await signal('waiting-for-the-user');
+await new Promise((resolve) => setTimeout(resolve, 600000));  // until the window closes
+''')
+        main = int(wait_until(lambda: windows_named(self.display, 'Ordavin'), 'the main window', process=probe)[0])
+        seen = set()
+        for _ in range(3):
+            self.next_window('Print', seen, probe)
+            ui.wait(lambda s: any(b['label'] == 'Cancel' for b in s['buttons']), 'the print dialog\'s Cancel button')
+            ui.click('Cancel')
+        # The fourth request came right after the third dialog was dismissed: it returned without
+        # a dialog (the page would wait on one, as nothing here answers it), and the host said so.
+        self.wait_signal('printed:4', probe)
+        self.assertEqual([w for w in windows_named(self.display, 'Print') if int(w) not in seen], [])
+        records = ui.wait_log(lambda r: r['message'].startswith('print dialog suppressed:'), 'of the refusal')
+        self.assertEqual(records[0]['message'],
+                         'print dialog suppressed: ordavin://localhost asked for it again without the user\'s input '
+                         'after 3 dialogs in quick succession; the next is shown no sooner than 2 s after the last was '
+                         'dismissed')
+        # The user's own click still gets the dialog, and the close request closes the window
+        # through it.
+        self.wait_signal('waiting-for-the-user', probe)
+        ui.click_page(150, 50)
+        self.next_window('Print', seen, probe)
+        send_close_request(self.display, main)
+        self.assertEqual(ui.wait_exit(60), 0)
+
+    def test_the_close_request_goes_through_an_open_file_chooser(self):
+        probe, ui = self.start_dialogs(r'''
+document.getElementById('file').addEventListener('click', () => signal('choosing'));
+signal('ready');
+await new Promise((resolve) => setTimeout(resolve, 600000));  // until the window closes
+''')
+        main = int(wait_until(lambda: windows_named(self.display, 'Ordavin'), 'the main window', process=probe)[0])
+        self.wait_signal('ready', probe)
+        ui.click_page(150, 250)
+        self.wait_signal('choosing', probe)
+        chooser = wait_until(lambda: [w for w in windows_of(self.display, probe.pid) if w != main],
+                             'the file chooser', process=probe)
+        self.assertTrue(chooser)
+        send_close_request(self.display, main)
+        self.assertEqual(ui.wait_exit(60), 0)
 
 
 def announce_work_area(display, x, y, width, height):
@@ -80,14 +157,18 @@ def announce_work_area(display, x, y, width, height):
 
 class WindowThatFits(E2ETestCase):
     def test_the_window_keeps_its_size_where_it_fits_and_else_takes_the_largest_that_does(self):
-        cases = (  # screen, GDK_SCALE, work area (x, y, width, height), the window's client area in pixels
-            ((1920, 1080), 1, (0, 27, 1920, 1053), (320, 123, 1280, 860)),  # fits: centred in the work area
-            ((1366, 768), 1, None, (43, 0, 1280, 768)),
-            ((1366, 768), 1, (0, 27, 1366, 741), (43, 27, 1280, 741)),
-            ((2560, 1440), 2, None, (0, 0, 2560, 1440)),
-            ((1920, 1080), 2, None, (0, 0, 1920, 1200)),  # never below the minimum (600 logical pixels high)
+        cases = (  # screen, GDK_SCALE, work area (x, y, width, height), the window's client area and
+            # its minimum-size hint in pixels
+            ((1920, 1080), 1, (0, 27, 1920, 1053), (320, 123, 1280, 860), (420, 600)),  # fits: centred
+            ((1366, 768), 1, None, (43, 0, 1280, 768), (420, 600)),
+            ((1366, 768), 1, (0, 27, 1366, 741), (43, 27, 1280, 741), (420, 600)),
+            ((2560, 1440), 2, None, (0, 0, 2560, 1440), (840, 1200)),
+            # The minimum (600 logical pixels high, 1200 at 200 %) does not fit 1080 lines: it is
+            # capped at the work area with the window, which stays on the screen.
+            ((1920, 1080), 2, None, (0, 0, 1920, 1080), (840, 1080)),
+            ((1920, 1080), 2, (0, 54, 1920, 1026), (0, 54, 1920, 1026), (840, 1026)),
         )
-        for (width, height), scale, work_area, geometry in cases:
+        for (width, height), scale, work_area, geometry, minimum in cases:
             with self.subTest(screen=(width, height), scale=scale, work_area=work_area):
                 xvfb = Xvfb(width, height)
                 self.addCleanup(xvfb.stop)
@@ -98,9 +179,42 @@ class WindowThatFits(E2ETestCase):
                 program = self.start([binary('ORDAVIN_PROGRAM')], env=env)
                 wid = wait_for_window(xvfb.display, program.pid)[0]
                 self.assertEqual(window_geometry(xvfb.display, wid), geometry)
-                self.assertEqual(min_size_hint(xvfb.display, wid), (420 * scale, 600 * scale))
+                self.assertEqual(min_size_hint(xvfb.display, wid), minimum)
+                if (width, height, scale) == (1920, 1080, 2) and self.shots:
+                    subprocess.run(['/usr/bin/python3', os.path.join(HERE, 'screen_pixels.py'),
+                                    os.path.join(self.shots, f'window-1920x1080-scale2{"-panel" if work_area else ""}.png')],
+                                   env={**os.environ, 'DISPLAY': xvfb.display}, check=True, timeout=60)
                 send_close_request(xvfb.display, wid)
                 self.assertRan(self.wait_exit(program), 0)
+
+    shots = os.environ.get('ORDAVIN_SHOTS')
+
+    def test_a_window_whose_monitor_has_less_room_is_fitted_to_it_again(self):
+        # A 4K monitor at 200 %, which then leaves the window only a 1080-line area (what a
+        # window moved onto a smaller monitor meets); the window finds out when it next moves.
+        xvfb = Xvfb(3840, 2160)
+        self.addCleanup(xvfb.stop)
+        env = self.env()
+        env.update({'DISPLAY': xvfb.display, 'GDK_SCALE': '2'})
+        program = self.start([binary('ORDAVIN_PROGRAM')], env=env)
+        wid = wait_for_window(xvfb.display, program.pid)[0]
+        self.assertEqual(window_geometry(xvfb.display, wid), (640, 220, 2560, 1720))
+        self.assertEqual(min_size_hint(xvfb.display, wid), (840, 1200))
+        announce_work_area(xvfb.display, 0, 0, 1920, 1080)
+        xdotool(xvfb.display, 'windowmove', wid, 100, 100)
+        # No larger than the room, wholly in it, and its minimum capped there.
+        wait_until(lambda: window_geometry(xvfb.display, wid) == (0, 0, 1920, 1080), 'the window fitted',
+                   process=program, detail=lambda: str(window_geometry(xvfb.display, wid)))
+        self.assertEqual(min_size_hint(xvfb.display, wid), (840, 1080))
+        # With the room back the minimum is the record's again, and the window grows to it, no more.
+        announce_work_area(xvfb.display, 0, 0, 3840, 2160)
+        xdotool(xvfb.display, 'windowmove', wid, 200, 200)
+        wait_until(lambda: min_size_hint(xvfb.display, wid) == (840, 1200), 'the minimum restored', process=program,
+                   detail=lambda: str(min_size_hint(xvfb.display, wid)))
+        wait_until(lambda: window_geometry(xvfb.display, wid) == (200, 200, 1920, 1200), 'the window at its minimum',
+                   process=program, detail=lambda: str(window_geometry(xvfb.display, wid)))
+        send_close_request(xvfb.display, wid)
+        self.assertRan(self.wait_exit(program), 0)
 
 
 class SetupFailures(E2ETestCase):

@@ -9,6 +9,7 @@
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/chrome/permissions/permissions.hpp"
+#include "gtk/chrome/page_dialogs.hpp"
 #include "gtk/ui/startup_steps.hpp"
 #include "gtk/ui/ui_thread.hpp"
 #include "gtk/ui/window.hpp"
@@ -138,9 +139,11 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   connect<on_context_menu>(widget, "context-menu", this);
   connect<on_user_message>(widget, "user-message-received", this);
   connect<on_web_process_terminated>(widget, "web-process-terminated", this);
+  connect<on_show_notification>(widget, "show-notification", this);
   recover_from_crashes(view_, label_, start_url_);
   attach_permission_prompts(view_);
   attach_downloads(view_);
+  attach_page_dialogs(view_);
   // Runs before the widget's own event handling.
   connect<on_event>(widget, "event", this);
   if (drag_drop_enabled_) {
@@ -220,6 +223,17 @@ std::shared_ptr<host::Window> GtkHostWebview::window() const {
 }
 
 // ---- page requests ------------------------------------------------------------------------------
+
+// WebKit shows the page's notifications on the desktop and runs the page's onclick when one is
+// clicked; the window that sent it comes forward too, as a browser's does.
+gboolean GtkHostWebview::on_show_notification(WebKitWebView*, WebKitNotification* notification, GtkHostWebview* self) {
+  connect<on_notification_clicked>(notification, "clicked", std::make_unique<std::weak_ptr<GtkHostWindow>>(self->window_));
+  return FALSE;  // WebKit's own showing goes on
+}
+
+void GtkHostWebview::on_notification_clicked(WebKitNotification*, std::weak_ptr<GtkHostWindow>* window) {
+  if (auto clicked = window->lock()) clicked->bring_forward();
+}
 
 // New windows (window.open, new-window targets, middle and Ctrl clicks): handled, and nothing
 // opens anywhere.
