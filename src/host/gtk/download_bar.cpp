@@ -172,6 +172,7 @@ void show_state(const ItemPtr& item) {
   gtk_container_foreach(
       GTK_CONTAINER(item->actions), [](GtkWidget* button, gpointer) { gtk_widget_destroy(button); }, nullptr);
   switch (item->state) {
+    case State::Waiting:
     case State::Starting:
     case State::Running:
       gtk_label_set_text(item->title, item->name.empty() ? "Starting download…" : item->name.c_str());
