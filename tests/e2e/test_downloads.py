@@ -1,12 +1,17 @@
 """Downloads: saved into the user's download folder under a name that exists nowhere yet, never
 over a file of the user's, never as a partial file under the final name, of any type and from
 any origin; the bar below the page shows progress, then the file with a way to its folder, or
-the failure in words."""
+the failure in words. A page that downloads on its own gets one file; the next ones from the
+origin of the document that started them wait, unwritten, for the user's Allow or Block, which
+is kept; each press of the user's in the page lets one more through."""
+import json
 import os
+import re
 import threading
 import unittest
 
-from ordavin_e2e import RECORDER, E2ETestCase, binary, harness_args
+from ordavin_e2e import (RECORDER, E2ETestCase, binary, harness_args, send_close_request, wait_for_window,
+                         wait_until)
 from window_ui import UiProbe, wait_json_lines
 
 REPORT = b'%PDF-1.4 the page\'s report'
@@ -16,6 +21,21 @@ LINKS = b'<title>links</title><style>body { margin: 0 } a { display: block; heig
 
 def click_link(ui, n):
     ui.click_page(100, 40 * n + 20)
+
+
+def attachment(name):
+    return lambda r: (200, {'Content-Type': 'application/octet-stream',
+                            'Content-Disposition': f'attachment; filename="{name}"'}, b'data of ' + name.encode())
+
+
+def frames(sources):
+    """A page's frames, each loading one of `sources`, as one script adds them."""
+    return ('<script>for (const src of %s) { const f = document.createElement("iframe"); f.src = src; '
+            'document.documentElement.appendChild(f); }</script>' % json.dumps(sources))
+
+
+def question(origin):
+    return f'{origin} wants to download multiple files'
 
 
 class Downloads(E2ETestCase):
@@ -163,6 +183,154 @@ class Downloads(E2ETestCase):
         self.assertIn('not-a-folder/Downloads', failure)
         with open(os.path.join(self.profile, 'not-a-folder')) as f:
             self.assertEqual(f.read(), 'a file')
+
+
+    # ---- downloads a page starts on its own ------------------------------------------------------
+
+    def attachments(self, prefix, count, origin=None):
+        """`count` addresses answered as attachments named "<prefix>-<n>.bin"."""
+        for n in range(count):
+            self.server.route(f'/{prefix}/{n}', attachment(f'{prefix}-{n}.bin'))
+        return [f'{origin or self.server.origin}/{prefix}/{n}' for n in range(count)]
+
+    def served(self, prefix):
+        return len([path for _, path in self.server.requests if path.startswith(f'/{prefix}/')])
+
+    def answers_file(self):
+        return os.path.join(self.run_env['XDG_DATA_HOME'], 'ordavin-ui-probe', 'permissions.json')
+
+    def kept_answers(self):
+        with open(self.answers_file()) as f:
+            return json.load(f)['origins']
+
+    def keep_answers(self, origins):
+        os.makedirs(os.path.dirname(self.answers_file()), exist_ok=True)
+        with open(self.answers_file(), 'w') as f:
+            json.dump({'version': 1, 'origins': origins}, f)
+
+    def wait_files(self, count, what):
+        """The folder's names, sorted, once it holds `count` files and no partial one."""
+        def found():
+            names = os.listdir(self.folder)
+            return sorted(names) if len(names) == count and not any(n.endswith('.part') for n in names) else None
+        return wait_until(found, what, detail=lambda: f'folder: {os.listdir(self.folder)}')
+
+    def close(self, ui):
+        send_close_request(self.display, wait_for_window(self.display, ui.process.pid)[0])
+        self.assertEqual(ui.wait_exit(), 0)
+
+    def test_a_page_downloading_on_its_own_gets_one_file_and_the_rest_wait_unwritten_for_the_answer(self):
+        sources = self.attachments('flood', 40)
+        self.server.route('/page.html', lambda r: (200, {'Content-Type': 'text/html'}, LINKS + (
+            '<a download="mine.txt" href="data:,clicked">mine</a>' + frames(sources)).encode()))
+        ui = self.start_probe(self.server.url('/page.html'))
+        origin = self.server.origin
+        # 40 frames answered as attachments, with no action of the user's: the first download
+        # proceeds, the others wait for one question. (Those waiting hold their connections, so
+        # only as many as the engine opens to one server have reached the host yet.)
+        ui.wait(lambda s: question(origin) in s['labels'] and any(label.endswith(' downloads are waiting')
+                                                                  for label in s['labels']), 'the question')
+        first = self.wait_files(1, 'the first download saved')
+        self.assertRegex(first[0], r'^flood-\d+\.bin$')
+
+        # Block: the waiting ones are cancelled, never written, and so is every later one; the
+        # answer is kept for the origin.
+        ui.click('Block')
+        settled = ui.wait_log(lambda r: 'may not download multiple files: ' in r['message'], 'of the answer')
+        waited = int(re.search(r': (\d+) downloads cancelled', settled[0]['message']).group(1))
+        wait_until(lambda: self.served('flood') == 40, 'all 40 downloads asked of the server')
+        wait_until(lambda: len([r for r in ui.logs if r['message'].startswith('download refused: ')]) == 39 - waited,
+                   f'{39 - waited} more downloads refused', detail=lambda: f'log: {ui.logs[-5:]}')
+        ui.wait(lambda s: question(origin) not in s['labels'], 'the question gone')
+        self.assertEqual(sorted(os.listdir(self.folder)), first)
+        self.assertEqual(self.kept_answers(), {origin: {'automatic-downloads': 'block'}})
+
+        # Downloads the user asks for, one per click, still work on that origin.
+        click_link(ui, 0)
+        self.wait_files(2, 'the clicked download saved')
+        click_link(ui, 0)
+        self.assertEqual(self.wait_files(3, 'the second clicked download saved'),
+                         sorted(first + ['mine.txt', 'mine (1).txt']))
+        self.assertEqual(self.folder_contents()['mine (1).txt'], b'clicked')
+        self.assertFalse([label for s in ui.snapshots[-3:] for label in s['labels'] if 'wants to download' in label])
+
+    def test_allowing_multiple_downloads_saves_the_waiting_ones_and_holds_after_a_restart(self):
+        sources = self.attachments('batch', 5)
+        self.server.route('/page.html', lambda r: (200, {'Content-Type': 'text/html'}, frames(sources).encode()))
+        ui = self.start_probe(self.server.url('/page.html'))
+        origin = self.server.origin
+        ui.wait(lambda s: question(origin) in s['labels'] and '4 downloads are waiting' in s['labels'],
+                'the question with 4 downloads waiting')
+        self.wait_files(1, 'the first download saved')
+        ui.click('Allow')
+        self.assertEqual(self.wait_files(5, 'every download saved'), [f'batch-{n}.bin' for n in range(5)])
+        self.assertEqual(self.folder_contents()['batch-3.bin'], b'data of batch-3.bin')
+        self.assertEqual(self.kept_answers(), {origin: {'automatic-downloads': 'allow'}})
+        self.close(ui)
+
+        again = self.attachments('again', 5)
+        self.server.route('/page.html', lambda r: (200, {'Content-Type': 'text/html'}, frames(again).encode()))
+        ui = self.start_probe(self.server.url('/page.html'))
+        self.wait_files(10, 'the next run\'s downloads saved without asking')
+        self.assertFalse([label for s in ui.snapshots for label in s['labels'] if 'wants to download' in label])
+
+    def test_downloads_are_judged_by_the_origin_of_the_document_that_started_them(self):
+        # The page's origin may download multiple files; a frame of another origin inside it may not
+        # borrow that answer, however it starts its downloads.
+        trusted = self.server.origin
+        other = f'http://localhost:{self.server.port}'
+        own = self.attachments('own', 3)
+        frame_files = self.attachments('frame', 5, origin=other)
+        self.server.route('/redirect', lambda r: (302, {'Location': r.path.partition('?to=')[2]}, b''))
+        through_trusted = [f'{trusted}/redirect?to={source}' for source in frame_files]
+        self.server.route('/blank.html', lambda r: (200, {'Content-Type': 'text/html'}, b'<p>trusted</p>'))
+        kept_function = '''<iframe id="child" src="/blank.html"></iframe><script>
+child.onload = () => {
+  if (!window.kept) {
+    // A function of the child's document, kept while the child goes to the trusted origin.
+    window.kept = child.contentWindow.Function('doc', 'sources', `for (const src of sources) {
+      const f = doc.createElement('iframe'); f.src = src; doc.documentElement.appendChild(f); }`);
+    child.src = %s;
+  } else {
+    kept(document, %s);
+  }
+};
+</script>''' % (json.dumps(trusted + '/blank.html'), json.dumps(frame_files))
+        cases = [
+            ('a frame of another origin', frames(frame_files), other),
+            ('downloads through redirects on the trusted origin', frames(through_trusted), other),
+            ('a kept function of a replaced document', kept_function, other),
+            ('a document that sends no referrer', '<meta name="referrer" content="no-referrer">' + frames(frame_files),
+             None),
+        ]
+        for name, frame_page, asker in cases:
+            with self.subTest(name):
+                for entry in os.listdir(self.folder):
+                    os.unlink(os.path.join(self.folder, entry))
+                self.server.requests.clear()
+                self.keep_answers({trusted: {'automatic-downloads': 'allow'}})
+                self.server.route('/frame.html', lambda r, page=frame_page: (
+                    200, {'Content-Type': 'text/html'}, page.encode()))
+                self.server.route('/page.html', lambda r: (200, {'Content-Type': 'text/html'}, (
+                    f'<iframe src="{other}/frame.html"></iframe>' + frames(own)).encode()))
+                ui = self.start_probe(self.server.url('/page.html'))
+                if asker:
+                    ui.wait(lambda s: question(asker) in s['labels'] and '4 downloads are waiting' in s['labels'],
+                            f'the question of {asker}')
+                else:
+                    ui.wait_log(lambda r: r['level'] == 'WARN' and 'does not say where it is from' in r['message'],
+                                'of the refusal')
+                    wait_until(lambda: self.served('frame') == 5, 'the frame\'s five downloads asked for')
+                # The page's own downloads all proceed; of the frame's, only the one the limit lets
+                # through.
+                names = self.wait_files(4, 'the page\'s three downloads and one of the frame\'s')
+                self.assertEqual([n for n in names if n.startswith('own-')], ['own-0.bin', 'own-1.bin', 'own-2.bin'])
+                self.assertFalse([label for s in ui.snapshots for label in s['labels'] if question(trusted) in label])
+                if not asker:
+                    self.assertFalse([label for s in ui.snapshots for label in s['labels'] if 'wants to' in label])
+                self.assertEqual(self.kept_answers(), {trusted: {'automatic-downloads': 'allow'}})
+                ui.process.kill()
+                ui.wait_exit()
 
 
 if __name__ == '__main__':

@@ -30,6 +30,13 @@ struct Question {
   std::string origin;
   std::vector<ItemPtr> waiting;
   GtkWidget* bar = nullptr;
+  GtkLabel* count = nullptr;  // how many wait, in the bar
+
+  void show_count() const {
+    if (count == nullptr) return;
+    const std::size_t n = waiting.size();
+    gtk_label_set_text(count, (std::to_string(n) + (n == 1 ? " download is waiting" : " downloads are waiting")).c_str());
+  }
 };
 
 struct ViewLimits {
@@ -103,9 +110,15 @@ void show_front(ViewLimits& state) {
   GCharHandle markup(g_markup_printf_escaped("<b>%s</b> wants to download multiple files", question.origin.c_str()));
   GtkWidget* label = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(label), markup.get());
-  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
+  GtkWidget* count = gtk_label_new(nullptr);
+  gtk_style_context_add_class(gtk_widget_get_style_context(count), "dim-label");
+  GtkWidget* text = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  for (GtkWidget* part : {label, count}) {
+    gtk_label_set_ellipsize(GTK_LABEL(part), PANGO_ELLIPSIZE_END);
+    gtk_label_set_xalign(GTK_LABEL(part), 0);
+    gtk_box_pack_start(GTK_BOX(text), part, FALSE, FALSE, 0);
+  }
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), text);
   // Neither answer is the default: a key pressed in the page never answers the question.
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Block", GTK_RESPONSE_REJECT);
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Allow", GTK_RESPONSE_ACCEPT);
@@ -115,12 +128,15 @@ void show_front(ViewLimits& state) {
   g_signal_connect(bar, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
                      if (auto* owner = static_cast<Question*>(g_object_get_data(G_OBJECT(widget), kQuestionKey))) {
                        owner->bar = nullptr;
+                       owner->count = nullptr;
                      }
                    }),
                    nullptr);
   gtk_box_pack_start(top, bar, FALSE, FALSE, 0);
   gtk_widget_show_all(bar);
   question.bar = bar;
+  question.count = GTK_LABEL(count);
+  question.show_count();
 }
 
 ViewLimits* limits_of(WebKitWebView* view) {
@@ -165,22 +181,23 @@ Admission admit_download(WebKitWebView* view, const std::string& origin, const I
   switch (state->limits.start(origin, kept)) {
     case AutomaticDownloads::Verdict::Proceed:
       return Admission::Proceed;
-    case AutomaticDownloads::Verdict::Refuse:
+    case AutomaticDownloads::Verdict::Refuse: {
+      const std::string why = origin.empty() ? std::string("the document that started it does not say where it is from")
+                                             : origin + " may not download multiple files";
       if (state->refused_quietly++ == 0) {
-        log::warn(kLogTarget, origin.empty()
-                                  ? std::string("a download from a document that does not say where it is from was "
-                                                "refused, as are further ones until the user acts in the page")
-                                  : "a download that " + origin +
-                                        " started on its own was refused (multiple downloads are blocked for it), as "
-                                        "are further ones until the user acts in the page");
+        log::warn(kLogTarget, "a download a page started on its own was refused (" + why +
+                                  "), as are further ones until the user acts in the page");
       }
+      log::debug(kLogTarget, "download refused: " + why);
       return Admission::Refused;
+    }
     case AutomaticDownloads::Verdict::Ask:
       break;
   }
   for (auto& question : state->questions) {
     if (question->origin == origin) {
       question->waiting.push_back(item);
+      question->show_count();
       return Admission::Waiting;
     }
   }
