@@ -10,8 +10,8 @@ import re
 import threading
 import unittest
 
-from ordavin_e2e import (RECORDER, E2ETestCase, binary, harness_args, send_close_request, wait_for_window,
-                         wait_until)
+from ordavin_e2e import (RECORDER, E2ETestCase, PageServer, binary, harness_args, send_close_request,
+                         wait_for_window, wait_until)
 from window_ui import UiProbe, wait_json_lines
 
 REPORT = b'%PDF-1.4 the page\'s report'
@@ -45,16 +45,18 @@ class Downloads(E2ETestCase):
         self.folder = os.path.join(self.profile, 'Downloads')
         os.makedirs(self.folder)
         self.use_download_folder('$HOME/Downloads')
-        # The desktop's handler for folders records what it is asked to open.
+        # The desktop's handler for folders and for the downloaded files records what it is asked to open.
         self.opened = os.path.join(self._temp, 'opened.jsonl')
         handler = self.write('open-folder', RECORDER.format(out=self.opened))
         os.chmod(handler, 0o755)
         applications = os.path.join(self.run_env['XDG_DATA_HOME'], 'applications')
         os.makedirs(applications)
         with open(os.path.join(applications, 'folders.desktop'), 'w') as f:
-            f.write(f'[Desktop Entry]\nType=Application\nName=Folders\nExec={handler} %u\nMimeType=inode/directory;\n')
+            f.write(f'[Desktop Entry]\nType=Application\nName=Folders\nExec={handler} %u\n'
+                    'MimeType=inode/directory;application/octet-stream;\n')
         with open(os.path.join(self.run_env['XDG_CONFIG_HOME'], 'mimeapps.list'), 'w') as f:
-            f.write('[Default Applications]\ninode/directory=folders.desktop\n')
+            f.write('[Default Applications]\ninode/directory=folders.desktop\n'
+                    'application/octet-stream=folders.desktop\n')
 
     def use_download_folder(self, value):
         os.makedirs(self.run_env['XDG_CONFIG_HOME'], exist_ok=True)
@@ -98,8 +100,9 @@ class Downloads(E2ETestCase):
         ui.wait_page_title('links')
         for link, name in enumerate(('report (2).pdf', 'report (3).pdf', 'notes (1).txt', 'shown.html', 'table.bin')):
             click_link(ui, link)
-            ui.wait(lambda s: name in s['labels'] and sum('Saved' in label for label in s['labels']) == link + 1,
-                    f'{name} saved')
+            # The newest download in the bar, the others behind its button.
+            ui.wait(lambda s: name in s['labels'] and any('Saved' in label for label in s['labels'])
+                    and (link == 0 or f'{link} more' in [b['label'] for b in s['buttons']]), f'{name} saved')
 
         contents = self.folder_contents()
         self.assertEqual(contents.pop('report.pdf'), b'mine')
@@ -152,8 +155,8 @@ class Downloads(E2ETestCase):
             self.assertEqual(len([n for n in names if n.startswith('slow.bin.') and n.endswith('.part')]), 1, names)
         finally:
             go_on.set()
-        ui.wait(lambda s: 'slow.bin' in s['labels'] and 'data.json' in s['labels']
-                and sum('Saved' in label for label in s['labels']) == 2, 'both downloads saved')
+        ui.wait(lambda s: 'slow.bin' in s['labels'] and any('Saved' in label for label in s['labels'])
+                and '1 more' in [b['label'] for b in s['buttons']], 'both downloads saved')
         self.assertEqual(self.folder_contents(), {'data.json': b'{"from": "the local origin"}', 'slow.bin': half * 2})
 
     def test_failures_are_told_in_words_and_leave_no_file(self):
@@ -331,6 +334,87 @@ child.onload = () => {
                 self.assertEqual(self.kept_answers(), {trusted: {'automatic-downloads': 'allow'}})
                 ui.process.kill()
                 ui.wait_exit()
+
+    # ---- the bar ---------------------------------------------------------------------------------
+
+    def test_forty_running_downloads_keep_to_one_row_and_each_can_still_be_handled(self):
+        # Forty servers (the engine opens only a few connections to one), each sending half its
+        # file, then the rest once the test lets them go on.
+        go_on = threading.Event()
+        self.addCleanup(go_on.set)
+        servers = [self.server]
+        for _ in range(39):
+            servers.append(PageServer())
+            self.addCleanup(servers[-1].stop)
+        half = bytes(range(256)) * 400  # binary, so the desktop takes it for application/octet-stream
+
+        def slow(name):
+            def answer(request):
+                def body():
+                    yield half
+                    go_on.wait(90)
+                    yield half
+                return 200, {'Content-Type': 'application/octet-stream', 'Content-Length': str(2 * len(half)),
+                             'Content-Disposition': f'attachment; filename="{name}"'}, body()
+            return answer
+        sources = []
+        for n, server in enumerate(servers):
+            server.route(f'/file/{n}', slow(f'file-{n}.bin'))
+            sources.append(server.url(f'/file/{n}'))
+        # The user let the page download multiple files before; it starts them once the test has
+        # seen the window without a bar.
+        self.keep_answers({self.server.origin: {'automatic-downloads': 'allow'}})
+        start = self.gate('start')
+        self.server.route('/page.html', lambda r: (200, {'Content-Type': 'text/html'}, (
+            '<title>files</title><script>' + self.gate_js() + 'gate("start").then(() => { for (const src of '
+            + json.dumps(sources) + ') { const f = document.createElement("iframe"); f.src = src; '
+            'document.documentElement.appendChild(f); } });</script>').encode()))
+        ui = self.start_probe(self.server.url('/page.html'))
+        before = ui.wait(lambda s: s['windows'] and any(p['title'] == 'files' for p in s['pages']), 'the page')
+        window, page_height = before['windows'][0], before['pages'][0]['height']
+        start.set()
+
+        def parts():
+            return [name for name in os.listdir(self.folder) if name.endswith('.part')]
+        running = ui.wait(lambda s: '39 more' in [b['label'] for b in s['buttons']] and len(parts()) == 40,
+                          'forty downloads running')
+        # One row of the bar: the page keeps its height but for that row, the window its size.
+        bar_page_height = running['pages'][0]['height']
+        self.assertGreater(bar_page_height, page_height - 100)
+        self.assertEqual(running['windows'], [window])
+        self.assertEqual(running['labels'].count('Starting…') + len([l for l in running['labels'] if ' of ' in l]), 1)
+
+        # The others are in the list behind the button; one of them is cancelled there.
+        ui.click('39 more')
+        listed = ui.wait(lambda s: len([b for b in s['buttons'] if b['label'] == 'Cancel']) > 3, 'the list open')
+        self.assertEqual(listed['pages'][0]['height'], bar_page_height)
+        ui.click('Cancel')
+        ui.wait_label('Cancelled')
+        wait_until(lambda: len(parts()) == 39, 'the cancelled download\'s partial file removed')
+        go_on.set()
+        names = self.wait_files(39, 'the other 39 saved')
+        self.assertEqual(len([n for n in names if n.startswith('file-')]), 39)
+
+        # Every finished one can be opened, shown in its folder and dismissed from the list.
+        ui.click('Open')
+        ui.click('Show in Folder')
+        wait_until(lambda: len(wait_json_lines(self.opened, 'the file or the folder handed to the desktop')) == 2,
+                   'both handed to the desktop', detail=lambda: f'{ui.latest["labels"][:6]}')
+        opened = sorted((record[1] for record in wait_json_lines(self.opened, 'both')), key=len)
+        self.assertEqual(opened[0], self.folder)
+        self.assertEqual(os.path.dirname(opened[1]), self.folder)
+        self.assertIn(os.path.basename(opened[1]), names)
+        ui.click('Remove from list')
+        ui.wait(lambda s: '38 more' in [b['label'] for b in s['buttons']], 'one dismissed from the list')
+        ui.click('Remove Finished')
+        cleared = ui.wait(lambda s: not [b for b in s['buttons'] if b['label'].endswith(' more')]
+                          and 'Saved' in ' '.join(s['labels']), 'the list cleared, the newest one in the bar')
+        self.assertEqual(cleared['pages'][0]['height'], bar_page_height)
+        ui.click('Remove from list')
+        done = ui.wait(lambda s: not s['buttons'], 'the bar gone')
+        self.assertEqual(done['pages'][0]['height'], page_height)
+        self.assertEqual(done['windows'], [window])
+        self.assertEqual(len(os.listdir(self.folder)), 39)
 
 
 if __name__ == '__main__':
