@@ -376,12 +376,16 @@ child.onload = () => {
 
         def parts():
             return [name for name in os.listdir(self.folder) if name.endswith('.part')]
-        running = ui.wait(lambda s: '39 more' in [b['label'] for b in s['buttons']] and len(parts()) == 40,
-                          'forty downloads running')
+        def shown_downloads(s):
+            """The downloads the bar accounts for: its Cancel buttons and those behind "N more"."""
+            more = [int(b['label'].split()[0]) for b in s['buttons'] if b['label'].endswith(' more')]
+            return len([b for b in s['buttons'] if b['label'] == 'Cancel']) + sum(more)
+        running = ui.wait(lambda s: len(parts()) == 40 and shown_downloads(s) == 40, 'forty downloads running')
         # One row of the bar: the page keeps its height but for that row, the window its size.
         bar_page_height = running['pages'][0]['height']
-        self.assertGreater(bar_page_height, page_height - 100)
+        self.assertGreater(bar_page_height, page_height - 100, f'the page: {page_height} px, then {bar_page_height} px')
         self.assertEqual(running['windows'], [window])
+        self.assertIn('39 more', [b['label'] for b in running['buttons']])
         self.assertEqual(running['labels'].count('Starting…') + len([l for l in running['labels'] if ' of ' in l]), 1)
 
         # The others are in the list behind the button; one of them is cancelled there.
