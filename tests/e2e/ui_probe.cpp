@@ -184,6 +184,9 @@ int main(int argc, char** argv) {
   gtk::HarnessSetup setup;
   setup.program_name = "ordavin-ui-probe";
   setup.on_windows_created = [](gtk::GtkHost& app) {
+    // Bars and lists appear at once where they will stay: a snapshot never names the place a
+    // button passes through while it slides in.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     // The display has no camera or microphone: WebKit's stand-ins serve the media requests.
     for (const auto& webview : app.webviews()) {
       if (auto* view = static_cast<gtk::GtkHostWebview*>(webview.get())->view()) {
