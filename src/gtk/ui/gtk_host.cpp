@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "access/url.hpp"
 #include "app/fatal.hpp"
 #include "gtk/chrome/downloads/downloads.hpp"
 #include "gtk/protocol/glib_handles.hpp"
@@ -27,8 +28,7 @@ namespace {
 
 constexpr const char* kExtensionFile = "libordavin-webext.so";
 
-void on_theme_setting(GObject*, GParamSpec*, gpointer data) {
-  auto* app = static_cast<GtkHost*>(data);
+void on_theme_setting(GObject*, GParamSpec*, GtkHost* app) {
   for (const auto& window : app->windows()) static_cast<GtkHostWindow*>(window.get())->check_theme();
 }
 
@@ -94,8 +94,8 @@ Status GtkHost::create_web_context() {
   apply_user_languages(context);
 
   const std::string local_scheme(names::kLocalName);
-  webkit_web_context_register_uri_scheme(context, local_scheme.c_str(), on_local_request, this, nullptr);
-  webkit_web_context_register_uri_scheme(context, kEndpointScheme, on_endpoint_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(context, local_scheme.c_str(), callback<on_local_request>(), this, nullptr);
+  webkit_web_context_register_uri_scheme(context, kEndpointScheme, callback<on_endpoint_request>(), this, nullptr);
   // Secure, so that https pages may reach both; CORS-enabled, so that the answers' CORS headers
   // decide. (Registering them as local would cut https pages off.)
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -159,9 +159,8 @@ Result<int> GtkHost::run() {
   if (!built) return built.error();
 
   if (GtkSettings* settings = gtk_settings_get_default()) {
-    theme_handlers_[0] = g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_setting), this);
-    theme_handlers_[1] =
-        g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_setting), this);
+    theme_handlers_[0] = connect<on_theme_setting>(settings, "notify::gtk-theme-name", this);
+    theme_handlers_[1] = connect<on_theme_setting>(settings, "notify::gtk-application-prefer-dark-theme", this);
   }
   follow_system_color_scheme();
 
@@ -195,9 +194,8 @@ void GtkHost::exit(int code) {
 }
 
 std::optional<host::HttpResponse> GtkHost::local_download_answer(const std::string& uri, WebKitWebView* view) const {
-  GCharHandle scheme(g_uri_parse_scheme(uri.c_str()));
-  const bool local = scheme && g_ascii_strcasecmp(scheme.get(), std::string(names::kLocalName).c_str()) == 0;
-  if (!local) return std::nullopt;
+  const auto url = access::parse_url(uri);
+  if (!url || url->scheme != names::kLocalName) return std::nullopt;
   auto webview = find_webview(view);
   return host_.answer_local(uri, webview ? webview->window_origin() : std::string("null"));
 }

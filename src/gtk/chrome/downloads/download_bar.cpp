@@ -3,9 +3,12 @@
 #include <glib/gstdio.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "gtk/chrome/downloads/download_open.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/ui/view_frame.hpp"
 
@@ -38,7 +41,7 @@ struct Bar {
   GtkWidget* remove_finished = nullptr;
 };
 
-Bar* bar_state(GtkWidget* bar) { return static_cast<Bar*>(g_object_get_data(G_OBJECT(bar), kStateKey)); }
+Bar* bar_state(GtkWidget* bar) { return attached<Bar>(bar, kStateKey); }
 
 std::vector<GtkWidget*> children(GtkWidget* container) {
   std::vector<GtkWidget*> found;
@@ -50,7 +53,7 @@ std::vector<GtkWidget*> children(GtkWidget* container) {
 
 // The item a row shows; the row holds it.
 ItemPtr item_of(GtkWidget* row) {
-  auto* held = static_cast<ItemPtr*>(g_object_get_data(G_OBJECT(row), kItemKey));
+  auto* held = attached<ItemPtr>(row, kItemKey);
   return held != nullptr ? *held : nullptr;
 }
 
@@ -113,30 +116,32 @@ void remove_row(GtkWidget* row) {
   if (bar != nullptr) refill(*bar);
 }
 
-GtkWidget* add_button(GtkWidget* box, const char* label, GCallback clicked, GtkWidget* row) {
+// A button of the row's that acts on the row (connected for as long as the row lives).
+template <auto Clicked>
+GtkWidget* add_button(GtkWidget* box, const char* label, GtkWidget* row) {
   GtkWidget* button = gtk_button_new_with_mnemonic(label);
   gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
-  g_signal_connect_object(button, "clicked", clicked, row, G_CONNECT_SWAPPED);
+  connect_object<Clicked>(button, "clicked", row);
   gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
   gtk_widget_show(button);
   return button;
 }
 
-void on_cancel_clicked(GtkWidget* row) {
+void on_cancel_clicked(GtkButton*, GtkWidget* row) {
   if (auto item = item_of(row); item && item->download) webkit_download_cancel(item->download.get());
 }
 
-void on_open_clicked(GtkWidget* row) {
+void on_open_clicked(GtkButton*, GtkWidget* row) {
   if (auto item = item_of(row); item && !item->saved.empty()) open_saved_file(item->saved, tell_row(item));
 }
 
-void on_show_clicked(GtkWidget* row) {
+void on_show_clicked(GtkButton*, GtkWidget* row) {
   if (auto item = item_of(row); item && !item->saved.empty()) show_saved_file(item->saved, tell_row(item));
 }
 
-void on_remove_clicked(GtkWidget* row) { remove_row(row); }
+void on_remove_clicked(GtkButton*, GtkWidget* row) { remove_row(row); }
 
-void on_remove_finished_clicked(GtkWidget* bar) {
+void on_remove_finished_clicked(GtkButton*, GtkWidget* bar) {
   Bar* state = bar_state(bar);
   if (state == nullptr) return;
   for (GtkWidget* row : children(state->list)) {
@@ -146,7 +151,7 @@ void on_remove_finished_clicked(GtkWidget* bar) {
 }
 
 // A row that goes while its download runs (its page or window closed) ends the download.
-void on_row_destroyed(GtkWidget* row, gpointer) {
+void on_row_destroyed(GtkWidget* row) {
   ItemPtr item = item_of(row);
   if (!item) return;
   item->row = nullptr;
@@ -172,20 +177,31 @@ GtkWidget* make_list(Bar& bar) {
   gtk_box_pack_start(GTK_BOX(box), scrolled, TRUE, TRUE, 0);
   bar.remove_finished = gtk_button_new_with_mnemonic("_Remove Finished");
   gtk_widget_set_halign(bar.remove_finished, GTK_ALIGN_END);
-  g_signal_connect_object(bar.remove_finished, "clicked", G_CALLBACK(on_remove_finished_clicked), bar.widget,
-                          G_CONNECT_SWAPPED);
+  connect_object<on_remove_finished_clicked>(bar.remove_finished, "clicked", bar.widget);
   gtk_box_pack_start(GTK_BOX(box), bar.remove_finished, FALSE, FALSE, 0);
   gtk_widget_show_all(box);
   return box;
 }
 
+void on_bar_destroyed(GtkWidget* bar, GtkBox* bottom) {
+  g_object_set_data(G_OBJECT(bottom), kBarKey, nullptr);
+  // The list's rows end with the bar (and so do their downloads).
+  if (Bar* owned = bar_state(bar); owned != nullptr && owned->popover != nullptr) {
+    GtkWidget* popover = owned->popover;
+    owned->popover = nullptr;
+    gtk_widget_destroy(popover);
+  }
+}
+
+void destroy_button(GtkWidget* button, void*) { gtk_widget_destroy(button); }
+
 GtkWidget* bar_of(WebKitWebView* view) {
   GtkBox* bottom = view_frame_bottom(view);
   if (bottom == nullptr) return nullptr;
   if (auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bottom), kBarKey))) return bar;
-  auto* state = new Bar{};
-  state->widget = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  g_object_set_data_full(G_OBJECT(state->widget), kStateKey, state, [](gpointer data) { delete static_cast<Bar*>(data); });
+  GtkWidget* widget = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  Bar* state = attach(widget, kStateKey, std::make_unique<Bar>());
+  state->widget = widget;
   gtk_box_pack_start(GTK_BOX(state->widget), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
   GtkWidget* strip = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_box_pack_start(GTK_BOX(state->widget), strip, FALSE, FALSE, 0);
@@ -202,16 +218,7 @@ GtkWidget* bar_of(WebKitWebView* view) {
   gtk_box_pack_end(GTK_BOX(strip), state->more, FALSE, FALSE, 0);
   gtk_box_pack_end(bottom, state->widget, FALSE, FALSE, 0);
   g_object_set_data(G_OBJECT(bottom), kBarKey, state->widget);
-  g_signal_connect_object(state->widget, "destroy", G_CALLBACK(+[](GtkWidget* bar, gpointer box) {
-                            g_object_set_data(G_OBJECT(box), kBarKey, nullptr);
-                            // The list's rows end with the bar (and so do their downloads).
-                            if (Bar* owned = bar_state(bar); owned != nullptr && owned->popover != nullptr) {
-                              GtkWidget* popover = owned->popover;
-                              owned->popover = nullptr;
-                              gtk_widget_destroy(popover);
-                            }
-                          }),
-                          bottom, G_CONNECT_DEFAULT);
+  connect_object<on_bar_destroyed>(state->widget, "destroy", bottom);
   gtk_widget_show_all(state->widget);
   gtk_widget_hide(state->more);
   return state->widget;
@@ -240,8 +247,7 @@ void add_row(const ItemPtr& item, WebKitWebView* view) {
   Bar& bar = *bar_state(bar_widget);
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   g_object_set(row, "margin-start", 12, "margin-end", 6, "margin-top", 6, "margin-bottom", 6, nullptr);
-  g_object_set_data_full(G_OBJECT(row), kItemKey, new ItemPtr(item),
-                         [](gpointer held) { delete static_cast<ItemPtr*>(held); });
+  attach(row, kItemKey, std::make_unique<ItemPtr>(item));
 
   GtkWidget* text = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
   GtkWidget* title = gtk_label_new(nullptr);
@@ -262,7 +268,7 @@ void add_row(const ItemPtr& item, WebKitWebView* view) {
   gtk_box_pack_start(GTK_BOX(row), progress, FALSE, FALSE, 0);
   GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_box_pack_start(GTK_BOX(row), actions, FALSE, FALSE, 0);
-  g_signal_connect(row, "destroy", G_CALLBACK(on_row_destroyed), nullptr);
+  connect<on_row_destroyed>(row, "destroy");
   g_object_set_data(G_OBJECT(row), kRowBarKey, bar.widget);
   gtk_widget_show_all(row);
 
@@ -297,15 +303,14 @@ void show_progress(Item& item) {
 void show_state(const ItemPtr& item) {
   if (item->row == nullptr) return;
   GtkWidget* row = item->row;
-  gtk_container_foreach(
-      GTK_CONTAINER(item->actions), [](GtkWidget* button, gpointer) { gtk_widget_destroy(button); }, nullptr);
+  gtk_container_foreach(GTK_CONTAINER(item->actions), callback<destroy_button>(), nullptr);
   switch (item->state) {
     case State::Waiting:
     case State::Starting:
     case State::Running:
       gtk_label_set_text(item->title, item->name.empty() ? "Starting download…" : item->name.c_str());
       if (item->state != State::Running) gtk_label_set_text(item->status, "Starting…");
-      add_button(item->actions, "_Cancel", G_CALLBACK(on_cancel_clicked), row);
+      add_button<on_cancel_clicked>(item->actions, "_Cancel", row);
       return;
     case State::Saved: {
       gtk_widget_hide(item->progress);
@@ -314,8 +319,8 @@ void show_state(const ItemPtr& item) {
       const std::string size =
           g_stat(item->saved.c_str(), &info) == 0 ? " · " + size_text(static_cast<guint64>(info.st_size)) : "";
       gtk_label_set_text(item->status, ("Saved" + size).c_str());
-      add_button(item->actions, "_Open", G_CALLBACK(on_open_clicked), row);
-      add_button(item->actions, "_Show in Folder", G_CALLBACK(on_show_clicked), row);
+      add_button<on_open_clicked>(item->actions, "_Open", row);
+      add_button<on_show_clicked>(item->actions, "_Show in Folder", row);
       break;
     }
     case State::Failed:
@@ -329,7 +334,7 @@ void show_state(const ItemPtr& item) {
       gtk_label_set_text(item->status, "Cancelled");
       break;
   }
-  GtkWidget* remove = add_button(item->actions, nullptr, G_CALLBACK(on_remove_clicked), row);
+  GtkWidget* remove = add_button<on_remove_clicked>(item->actions, nullptr, row);
   gtk_button_set_image(GTK_BUTTON(remove), gtk_image_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON));
   gtk_button_set_relief(GTK_BUTTON(remove), GTK_RELIEF_NONE);
   gtk_widget_set_tooltip_text(remove, "Remove from list");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtk/chrome/permissions/permission_answers.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/ui/view_frame.hpp"
 #include "host/automatic_downloads.hpp"
@@ -41,12 +42,14 @@ struct Question {
 
 struct ViewLimits {
   WebKitWebView* view = nullptr;
+  PermissionAnswers* answers = nullptr;  // its context's
   AutomaticDownloads limits;
   // The front one is on screen; the others wait their turn, so that many origins asking at once
   // take no more of the window than one.
   std::deque<std::unique_ptr<Question>> questions;
   // Downloads refused since the user's last action, told once in the log.
   unsigned refused_quietly = 0;
+  Connections connections;  // the view's and the bars': undone when the view's state goes
 
   ViewLimits() = default;
   ViewLimits(const ViewLimits&) = delete;
@@ -68,7 +71,9 @@ void settle(ViewLimits& state, Question* question, bool allow, bool keep, bool n
   if (owned == state.questions.end()) return;
   std::unique_ptr<Question> taken = std::move(*owned);
   state.questions.erase(owned);
-  if (keep) remember_permission(taken->origin, kept_kinds(), allow ? PermissionAnswer::Allow : PermissionAnswer::Block);
+  if (keep && state.answers != nullptr) {
+    state.answers->remember(taken->origin, kept_kinds(), allow ? PermissionAnswer::Allow : PermissionAnswer::Block);
+  }
   state.limits.answered(taken->origin, allow, keep);
   log::debug(kLogTarget, taken->origin + (allow ? " may " : " may not ") + "download multiple files" +
                              (keep ? "" : " (this time)") + ": " + std::to_string(taken->waiting.size()) +
@@ -87,12 +92,19 @@ void settle(ViewLimits& state, Question* question, bool allow, bool keep, bool n
   if (next) show_front(state);
 }
 
-void on_response(GtkInfoBar* bar, gint response, gpointer data) {
-  auto& state = *static_cast<ViewLimits*>(data);
+void on_response(GtkInfoBar* bar, gint response, ViewLimits* view_state) {
+  auto& state = *view_state;
   auto* question = static_cast<Question*>(g_object_get_data(G_OBJECT(bar), kQuestionKey));
   if (question == nullptr) return;
   // Closed without an answer: refused this time.
   settle(state, question, response == GTK_RESPONSE_ACCEPT, response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT);
+}
+
+void on_bar_destroyed(GtkWidget* widget) {
+  if (auto* owner = static_cast<Question*>(g_object_get_data(G_OBJECT(widget), kQuestionKey))) {
+    owner->bar = nullptr;
+    owner->count = nullptr;
+  }
 }
 
 void show_front(ViewLimits& state) {
@@ -123,15 +135,9 @@ void show_front(ViewLimits& state) {
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Block", GTK_RESPONSE_REJECT);
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Allow", GTK_RESPONSE_ACCEPT);
   g_object_set_data(G_OBJECT(bar), kQuestionKey, &question);
-  g_signal_connect(bar, "response", G_CALLBACK(on_response), &state);
+  state.connections.add<on_response>(bar, "response", &state);
   // The bar can go first, with its window; the question then waits for its web view's end.
-  g_signal_connect(bar, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
-                     if (auto* owner = static_cast<Question*>(g_object_get_data(G_OBJECT(widget), kQuestionKey))) {
-                       owner->bar = nullptr;
-                       owner->count = nullptr;
-                     }
-                   }),
-                   nullptr);
+  connect<on_bar_destroyed>(bar, "destroy");
   gtk_box_pack_start(top, bar, FALSE, FALSE, 0);
   gtk_widget_show_all(bar);
   question.bar = bar;
@@ -139,22 +145,31 @@ void show_front(ViewLimits& state) {
   question.show_count();
 }
 
-ViewLimits* limits_of(WebKitWebView* view) {
-  return view != nullptr ? static_cast<ViewLimits*>(g_object_get_data(G_OBJECT(view), kViewKey)) : nullptr;
-}
-
 // A button or key the user pressed in the page (never something a page can make).
-gboolean on_user_action(GtkWidget*, GdkEvent*, gpointer data) {
-  auto& state = *static_cast<ViewLimits*>(data);
+void user_acted(ViewLimits& state) {
   state.limits.user_action();
   state.refused_quietly = 0;
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton*, ViewLimits* state) {
+  user_acted(*state);
+  return FALSE;
+}
+
+gboolean on_key_press(GtkWidget*, GdkEventKey*, ViewLimits* state) {
+  user_acted(*state);
+  return FALSE;
+}
+
+gboolean on_touch(GtkWidget*, GdkEvent* event, ViewLimits* state) {
+  if (event->type == GDK_TOUCH_BEGIN) user_acted(*state);
   return FALSE;
 }
 
 // A new document in the main frame: its questions are gone with the old one.
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, ViewLimits* view_state) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto& state = *static_cast<ViewLimits*>(data);
+  auto& state = *view_state;
   while (!state.questions.empty()) settle(state, state.questions.back().get(), false, false, false);
   state.limits.document_replaced();
 }
@@ -162,22 +177,21 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }  // namespace
 
 void attach_download_limits(WebKitWebView* view) {
-  auto* state = new ViewLimits{};
+  auto* state = attach(view, kViewKey, std::make_unique<ViewLimits>());
   state->view = view;
-  g_object_set_data_full(G_OBJECT(view), kViewKey, state, [](gpointer data) { delete static_cast<ViewLimits*>(data); });
-  g_signal_connect(view, "button-press-event", G_CALLBACK(on_user_action), state);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(on_user_action), state);
-  g_signal_connect(view, "touch-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent* event, gpointer data) {
-                     return event->type == GDK_TOUCH_BEGIN ? on_user_action(widget, event, data) : FALSE;
-                   }),
-                   state);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+  state->answers = permission_answers_of(webkit_web_view_get_context(view));
+  state->connections.add<on_button_press>(view, "button-press-event", state);
+  state->connections.add<on_key_press>(view, "key-press-event", state);
+  state->connections.add<on_touch>(view, "touch-event", state);
+  state->connections.add<on_load_changed>(view, "load-changed", state);
 }
 
 Admission admit_download(WebKitWebView* view, const std::string& origin, const ItemPtr& item) {
-  ViewLimits* state = limits_of(view);
+  ViewLimits* state = attached<ViewLimits>(view, kViewKey);
   if (state == nullptr) return Admission::Refused;  // no page of ours started it
-  const PermissionAnswer kept = origin.empty() ? PermissionAnswer::Ask : remembered_permission(origin, kept_kinds());
+  const PermissionAnswer kept = origin.empty() || state->answers == nullptr
+                                    ? PermissionAnswer::Ask
+                                    : state->answers->remembered(origin, kept_kinds());
   switch (state->limits.start(origin, kept)) {
     case AutomaticDownloads::Verdict::Proceed:
       return Admission::Proceed;
