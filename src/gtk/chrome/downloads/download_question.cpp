@@ -188,7 +188,10 @@ void attach_download_limits(WebKitWebView* view) {
 
 Admission admit_download(WebKitWebView* view, const std::string& origin, const ItemPtr& item) {
   ViewLimits* state = attached<ViewLimits>(view, kViewKey);
-  if (state == nullptr) return Admission::Refused;  // no page of ours started it
+  if (state == nullptr) {
+    log::warn(kLogTarget, "a download that no page of the window started was refused");
+    return Admission::Refused;
+  }
   const PermissionAnswer kept = origin.empty() || state->answers == nullptr
                                     ? PermissionAnswer::Ask
                                     : state->answers->remembered(origin, kept_kinds());
