@@ -328,37 +328,76 @@ def min_size_hint(display, wid):
     return (int(match.group(1)), int(match.group(2))) if match else None
 
 
-def send_close_request(display, wid):
-    """What a window manager sends when the user clicks the close button: a WM_DELETE_WINDOW
-    client message (xdotool has no such command)."""
+def _xlib():
     x11 = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+    x11.XWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long, ctypes.c_void_p]
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
 
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
-                    ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
-                    ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]
 
-    class Event(ctypes.Union):
-        _fields_ = [('client', ClientMessage), ('pad', ctypes.c_long * 24)]
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]
 
+
+class _PropertyEvent(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('atom', ctypes.c_ulong),
+                ('time', ctypes.c_ulong), ('state', ctypes.c_int)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [('client', _ClientMessage), ('property', _PropertyEvent), ('pad', ctypes.c_long * 24)]
+
+
+def _server_time(x11, dpy):
+    """The X server's current time, as a window manager stamps its messages: the time of a
+    PropertyNotify for an empty append to a window of our own (the ICCCM's way to get one)."""
+    property_change_mask = 1 << 22
+    own = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0)
+    try:
+        x11.XSelectInput(dpy, own, property_change_mask)
+        atom = x11.XInternAtom(dpy, b'ORDAVIN_E2E_TIME', 0)
+        x11.XChangeProperty(dpy, own, atom, 31, 8, 2, b'', 0)  # XA_STRING, PropModeAppend
+        event = _XEvent()
+        x11.XWindowEvent(dpy, own, property_change_mask, ctypes.byref(event))
+        return event.property.time
+    finally:
+        x11.XDestroyWindow(dpy, own)
+
+
+def send_close_request(display, wid):
+    """What a window manager sends when the user clicks the close button: a WM_DELETE_WINDOW
+    client message (xdotool has no such command), stamped with the server's time as a window
+    manager stamps it. GTK drops one that carries CurrentTime (0) in some of the tries."""
+    x11 = _xlib()
     dpy = x11.XOpenDisplay(display.encode())
     if not dpy:
         raise AssertionError(f'cannot open display {display}')
     try:
-        event = Event()
+        event = _XEvent()
         event.client.type = 33  # ClientMessage
         event.client.window = wid
         event.client.message_type = x11.XInternAtom(dpy, b'WM_PROTOCOLS', 0)
         event.client.format = 32
         event.client.data[0] = x11.XInternAtom(dpy, b'WM_DELETE_WINDOW', 0)
-        event.client.data[1] = 0  # CurrentTime
+        event.client.data[1] = _server_time(x11, dpy)
         x11.XSendEvent(dpy, wid, 0, 0, ctypes.byref(event))
         x11.XFlush(dpy)
     finally:

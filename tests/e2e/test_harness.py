@@ -1,7 +1,9 @@
 """The harness's own contract: values, errors, time-outs, arguments, labels."""
+import ctypes
 import unittest
 
-from ordavin_e2e import E2ETestCase, binary
+import ordavin_e2e
+from ordavin_e2e import E2ETestCase, binary, send_close_request
 
 
 class Eval(E2ETestCase):
@@ -45,6 +47,32 @@ class Arguments(E2ETestCase):
                 run = self.run_binary([binary('ORDAVIN_HARNESS'), *argv], timeout=30)
                 self.assertEqual(run.returncode, 64, run)
                 self.assertIn('usage: ordavin-harness' if '--eval' not in argv else 'cannot read', run.stderr)
+
+
+class CloseRequest(E2ETestCase):
+    def test_the_close_request_carries_the_servers_time(self):
+        # GTK drops a WM_DELETE_WINDOW that carries CurrentTime (0) now and then, so a close test
+        # would pass or fail by chance: the driver stamps it as a window manager does. A window
+        # of the test's own receives it (a client message sent with no event mask goes to the
+        # window's creator).
+        x11 = ordavin_e2e._xlib()
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.display.encode())
+        self.assertTrue(dpy)
+        try:
+            wid = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0)
+            before = ordavin_e2e._server_time(x11, dpy)
+            send_close_request(self.display, wid)
+            event = ordavin_e2e._XEvent()
+            while True:
+                x11.XNextEvent(dpy, ctypes.byref(event))
+                if event.client.type == 33 and event.client.window == wid:
+                    break
+            self.assertEqual(event.client.data[0], x11.XInternAtom(dpy, b'WM_DELETE_WINDOW', 0))
+            self.assertNotEqual(event.client.data[1], 0)
+            self.assertGreaterEqual(event.client.data[1], before)
+        finally:
+            x11.XCloseDisplay(dpy)
 
 
 if __name__ == '__main__':

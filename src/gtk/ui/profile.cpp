@@ -1,0 +1,84 @@
+#include "gtk/ui/profile.hpp"
+
+#include <endian.h>
+#include <ftw.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <glib.h>
+
+namespace ordavin::gtk {
+namespace {
+
+constexpr mode_t kGroupAndOther = S_IRWXG | S_IRWXO;
+constexpr const char* kDefaultAclAttribute = "system.posix_acl_default";
+
+// The default access list "owner: everything; group, others: nothing", in the kernel's
+// extended-attribute form. A file or folder created below a folder carrying it gets at most
+// the owner's bits of its requested mode, whatever the umask.
+struct PrivateDefaultAcl {
+  posix_acl_xattr_header header;
+  posix_acl_xattr_entry entries[3];
+};
+
+PrivateDefaultAcl private_default_acl() {
+  const auto entry = [](int tag, int permissions) {
+    posix_acl_xattr_entry e{};
+    e.e_tag = htole16(static_cast<std::uint16_t>(tag));
+    e.e_perm = htole16(static_cast<std::uint16_t>(permissions));
+    e.e_id = htole32(static_cast<std::uint32_t>(ACL_UNDEFINED_ID));
+    return e;
+  };
+  PrivateDefaultAcl acl{};
+  acl.header.a_version = htole32(POSIX_ACL_XATTR_VERSION);
+  // Ordered by tag, as the kernel requires.
+  acl.entries[0] = entry(ACL_USER_OBJ, ACL_READ | ACL_WRITE | ACL_EXECUTE);
+  acl.entries[1] = entry(ACL_GROUP_OBJ, 0);
+  acl.entries[2] = entry(ACL_OTHER, 0);
+  return acl;
+}
+
+// Best effort: a file system without access lists (or without their support compiled in)
+// answers EOPNOTSUPP, and the folder's own mode is what keeps others out there.
+void set_private_default_acl(const char* folder) {
+  static const PrivateDefaultAcl acl = private_default_acl();
+  (void)setxattr(folder, kDefaultAclAttribute, &acl, sizeof acl, 0);
+}
+
+int make_entry_private(const char* path, const struct stat* info, int type, struct FTW*) {
+  if (type == FTW_SL || type == FTW_SLN) return 0;  // links are not followed
+  if ((info->st_mode & kGroupAndOther) != 0) (void)chmod(path, info->st_mode & ~kGroupAndOther & 07777);
+  if (type == FTW_D || type == FTW_DP) set_private_default_acl(path);
+  return 0;
+}
+
+}  // namespace
+
+Status make_profile_folder_private(const std::string& folder) {
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    const int code = errno;
+    return Error{"cannot create the profile folder " + folder + ": " + std::strerror(code)};
+  }
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return Error{"the profile folder " + folder + " is not a folder"};
+  }
+  // A folder from before it was kept private: everything in it is made private once. After
+  // that the folder is 0700 and its access list looks after what is created in it.
+  if ((info.st_mode & kGroupAndOther) != 0) {
+    if (nftw(folder.c_str(), make_entry_private, 16, FTW_PHYS | FTW_MOUNT) != 0) {
+      const int code = errno;
+      return Error{"cannot make the profile folder " + folder + " private: " + std::strerror(code)};
+    }
+  } else {
+    set_private_default_acl(folder.c_str());
+  }
+  return {};
+}
+
+}  // namespace ordavin::gtk
