@@ -16,14 +16,10 @@ Document::~Document() {
   g_weak_ref_clear(&page);
 }
 
-namespace {
-
 bool is_current(const std::shared_ptr<Document>& document) {
   auto it = g_state->documents.find(document->frame_id);
   return it != g_state->documents.end() && it->second == document;
 }
-
-}  // namespace
 
 std::shared_ptr<Document> live_document(gpointer binding, const char* what) {
   auto document = static_cast<std::weak_ptr<Document>*>(binding)->lock();

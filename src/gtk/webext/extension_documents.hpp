@@ -51,6 +51,9 @@ struct State {
 // Made once, when the extension is initialised; lives as long as the process.
 extern State* g_state;
 
+// Whether `document` is still its frame's current one.
+bool is_current(const std::shared_ptr<Document>& document);
+
 // The document a native was made for, if it is still its frame's current one; otherwise says on
 // standard error that the page's `what` was dropped.
 std::shared_ptr<Document> live_document(gpointer binding, const char* what);

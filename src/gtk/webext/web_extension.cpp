@@ -18,7 +18,7 @@
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/webext/history_keys.hpp"
-#include "gtk/protocol/permission_intents.hpp"
+#include "gtk/webext/permission_intents_ext.hpp"
 #include "support/names.hpp"
 
 namespace ordavin::gtk::js {
@@ -95,6 +95,7 @@ void page_world_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFra
 
   define_hidden(global.get(), names::kNativePost, post_function(context.get(), document));
   define_hidden(global.get(), names::kNativeHandOver, variadic(context.get(), G_CALLBACK(native_hand_over), document));
+  define_permission_intent(context.get(), global.get(), document);
 
   send_to_view(document, kDocumentCreated,
                g_variant_new("(ttb)", document->frame_id, document->serial, document->main_frame));
@@ -165,6 +166,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
                    nullptr);
   g_signal_connect(g_state->transport_world, "window-object-cleared", G_CALLBACK(window_object_cleared), nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(page_created), nullptr);
-  ordavin::gtk::install_permission_intents();
   ordavin::gtk::watch_history_keys();
 }
