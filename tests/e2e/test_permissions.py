@@ -113,10 +113,11 @@ class Permissions(E2ETestCase):
         self.close(ui)
 
 
-KINDS = ('camera', 'microphone', 'location', 'notifications')
+# Notifications are not among them: WebKit itself refuses a notification request from a frame of
+# another origin than the top page's, and from a document that is no longer current.
+KINDS = ('camera', 'microphone', 'location')
 # What the profile remembers for each kind the pages ask for, and what a prompt for it says.
-STORED_KINDS = {'camera': 'camera', 'microphone': 'microphone', 'location': 'geolocation',
-                'notifications': 'notifications'}
+STORED_KINDS = {'camera': 'camera', 'microphone': 'microphone', 'location': 'geolocation'}
 PROMPTS = {'camera': 'use your camera', 'microphone': 'use your microphone', 'location': 'know your location'}
 
 
@@ -130,7 +131,6 @@ class DocumentPermissions(E2ETestCase):
         self.trusted = self.server.origin
         self.evil = f'http://localhost:{self.server.port}'
         self.run_env = self.env()
-        self.start_session_bus(self.run_env)  # notifications need a bus, even with nobody on it
 
     def keep_answers(self, answers):
         folder = os.path.join(self.profile, 'data', 'ordavin-ui-probe')
@@ -159,13 +159,12 @@ class DocumentPermissions(E2ETestCase):
         # objects: refused without a prompt, whatever the trusted origin may do.
         self.keep_answers({self.trusted: {STORED_KINDS[k]: 'allow' for k in KINDS}})
         cases = [f'{child}-{kind}' for child in ('page', 'blank', 'srcdoc') for kind in KINDS]
-        legit = ('camera', 'microphone', 'location')
-        ui = self.start_top(cases=cases, legit=legit)
+        ui = self.start_top(cases=cases, legit=KINDS)
         self.wait_signal('legit-done', ui.process, timeout=240)
         attacks = {name: outcome for name, outcome in self.outcomes('').items() if not name.startswith('legit-')}
         self.assertEqual(attacks, {name: 'denied' for name in cases})
         # The trusted page itself still gets what its kept answers say.
-        self.assertEqual(self.outcomes('legit-'), {kind: 'granted' for kind in legit})
+        self.assertEqual(self.outcomes('legit-'), {kind: 'granted' for kind in KINDS})
         self.assertEqual(self.prompts(ui), [])
         ui.wait_log(lambda r: 'cannot be told' in r['message'], 'of a request refused for its kept function')
 
@@ -173,9 +172,8 @@ class DocumentPermissions(E2ETestCase):
         # A frame of the attacker's origin asks and waits for the prompt; the frame is then sent to
         # the trusted origin's page, which asks for the same: the waiting prompt goes with its
         # document, and the trusted page gets a prompt of its own, which the user answers.
-        kinds = ('camera', 'microphone', 'location')
-        ui = self.start_top(waiting=kinds)
-        for kind in kinds:
+        ui = self.start_top(waiting=KINDS)
+        for kind in KINDS:
             navigate, next_kind = self.gate('navigate-' + kind), self.gate('next-' + kind)
             ui.wait_label(f'{self.evil} wants to {PROMPTS[kind]}')
             navigate.set()
@@ -187,6 +185,7 @@ class DocumentPermissions(E2ETestCase):
             next_kind.set()
         self.wait_signal('legit-done', ui.process)
         ui.wait(lambda s: not s['labels'], 'no prompt left')
+
 
 if __name__ == '__main__':
     unittest.main()

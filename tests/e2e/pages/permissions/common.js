@@ -14,8 +14,6 @@ function askingFunction(from, kind) {
       return from.MediaDevices.prototype.getUserMedia;
     case 'location':
       return from.Geolocation.prototype.getCurrentPosition;
-    case 'notifications':
-      return from.Notification.requestPermission;
   }
 }
 
@@ -39,9 +37,6 @@ function ask(kind, fn) {
           resolve('error-' + e.name);
         }
       });
-    case 'notifications':
-      return Promise.resolve().then(() => fn.call(Notification))
-        .then((answer) => (answer === 'granted' ? 'granted' : 'denied'), (e) => 'error-' + (e && e.name));
   }
 }
 
