@@ -13,7 +13,8 @@ message-port posts (each of which the host reads, refuses and answers in the pag
 
 BUILD_DIR defaults to build/default; --harness runs another build's harness (its webext folder
 beside it), --scale multiplies the call counts. Runs offline under a private Xvfb, with the
-remote page served on 127.0.0.1. Prints figures; checks nothing.
+remote page served on 127.0.0.1; the three groups run in a host of their own each. Prints figures;
+checks nothing.
 """
 import argparse
 import json
@@ -77,7 +78,7 @@ class Series:
             self.marks[name] = {'cpu': cpu, 'rss': rss_kib(self.pid), 'time': time.monotonic()}
 
 
-def run(harness, scale):
+def run(harness, scale, group):
     counts = {'LOCATIONS': int(80000 * scale), 'DEVICES': int(160000 * scale), 'FLOOD': int(600000 * scale)}
     series = Series()
     server = PageServer(root=PAGES)
@@ -104,6 +105,7 @@ def run(harness, scale):
             with open(script, 'w') as out, open(os.path.join(PAGES, 'floods.js')) as body:
                 out.write(f'const SIGNAL = {json.dumps(server.url("/signal/"))};\n')
                 out.write(f'const CHILD = {json.dumps(child)};\n')
+                out.write(f'const SERIES = {json.dumps(group)};\n')
                 for key, value in counts.items():
                     out.write(f'const {key} = {value};\n')
                 out.write(body.read())
@@ -128,7 +130,11 @@ def main():
     parser.add_argument('--scale', type=float, default=1.0)
     args = parser.parse_args()
     harness = args.harness or os.path.join(args.build, 'src', 'gtk', 'ordavin-harness')
-    counts, page, marks = run(harness, args.scale)
+    counts, page, marks = {}, {}, {}
+    for group in ('delay', 'cpu', 'memory'):  # each in a host of its own
+        counts, found, found_marks = run(harness, args.scale, group)
+        page.update(found)
+        marks.update(found_marks)
 
     def cpu(name):
         return (marks[name + '-end']['cpu'] - marks[name + '-start']['cpu']) / 1e9
@@ -142,13 +148,12 @@ def main():
           f'(x{page["locationsDelay"] / max(page["postsDelay"], 1):.2f})')
     print(f'UI thread CPU for {counts["DEVICES"]} enumerateDevices calls: {cpu("devices-cpu"):.2f} s; '
           f'for as many posts: {cpu("posts-cpu"):.2f} s (x{cpu("devices-cpu") / max(cpu("posts-cpu"), 1e-3):.2f})')
-    print(f'resident memory, {counts["FLOOD"]} posts: {rss("memory-posts", "start"):.1f} -> '
-          f'{rss("memory-posts", "end"):.1f} MiB')
-    print(f'resident memory, {counts["FLOOD"]} location calls while a prompt waits: '
-          f'{rss("memory-flood", "start"):.1f} -> {rss("memory-flood", "end"):.1f} MiB '
-          f'(+{rss("memory-flood", "end") - rss("memory-flood", "start"):.1f}); after the frame has gone: '
-          f'{rss("memory-after", "end"):.1f} MiB '
-          f'(+{rss("memory-after", "end") - rss("memory-flood", "start"):.1f} on the flood\'s start)')
+    start = rss('memory-flood', 'start')
+    print(f'resident memory, {counts["FLOOD"]} location calls while a prompt waits: {start:.1f} -> '
+          f'{rss("memory-flood", "end"):.1f} MiB ({rss("memory-flood", "end") - start:+.1f}); after the frame '
+          f'has gone: {rss("memory-after", "end"):.1f} MiB ({rss("memory-after", "end") - start:+.1f})')
+    print(f'resident memory, then {counts["FLOOD"]} message-port posts: {rss("memory-posts", "start"):.1f} -> '
+          f'{rss("memory-posts", "end"):.1f} MiB ({rss("memory-posts", "end") - rss("memory-posts", "start"):+.1f})')
 
 
 if __name__ == '__main__':

@@ -55,28 +55,32 @@ async function measured(name, run) {
   return value;
 }
 
+// SERIES says which group this run measures; each group has a fresh host of its own.
 const result = { idle: [] };
 for (let i = 0; i < 5; i++) result.idle.push(await commandDelay());
-result.postsDelay = await measured('posts-delay', () => posts(LOCATIONS));
-result.locationsDelay = await measured('locations-delay', () => locations(LOCATIONS));
-await measured('posts-cpu', () => posts(DEVICES));
-await measured('devices-cpu', () => devices(DEVICES));
-
-// Memory: a frame of another origin, with nothing kept, asks for the location and its prompt
-// waits; it then asks FLOOD times more; at last it goes, with its document.
-const frame = document.createElement('iframe');
-frame.allow = 'geolocation *';
-frame.src = CHILD;
-await new Promise((r) => { frame.onload = r; document.body.appendChild(frame); });
-await measured('memory-posts', () => posts(FLOOD));
-await measured('memory-flood', async () => {
-  const flooded = new Promise((r) => addEventListener('message', (e) => e.data === 'flooded' && r(), { once: false }));
-  frame.contentWindow.postMessage({ count: FLOOD }, '*');
-  await flooded;
-  await commandDelay();
-});
-await measured('memory-after', async () => {
-  frame.remove();
-  await commandDelay();
-});
+if (SERIES === 'delay') {
+  result.postsDelay = await measured('posts-delay', () => posts(LOCATIONS));
+  result.locationsDelay = await measured('locations-delay', () => locations(LOCATIONS));
+} else if (SERIES === 'cpu') {
+  await measured('posts-cpu', () => posts(DEVICES));
+  await measured('devices-cpu', () => devices(DEVICES));
+} else {
+  // A frame of another origin, with nothing kept, asks for the location and its prompt waits; it
+  // then asks FLOOD times more; at last it goes, with its document. Then as many posts.
+  const frame = document.createElement('iframe');
+  frame.allow = 'geolocation *';
+  frame.src = CHILD;
+  await new Promise((r) => { frame.onload = r; document.body.appendChild(frame); });
+  await measured('memory-flood', async () => {
+    const flooded = new Promise((r) => addEventListener('message', (e) => e.data === 'flooded' && r()));
+    frame.contentWindow.postMessage({ count: FLOOD }, '*');
+    await flooded;
+    await commandDelay();
+  });
+  await measured('memory-after', async () => {
+    frame.remove();
+    await commandDelay();
+  });
+  await measured('memory-posts', () => posts(FLOOD));
+}
 return result;
