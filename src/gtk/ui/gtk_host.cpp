@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "access/url.hpp"
 #include "app/fatal.hpp"
 #include "gtk/chrome/downloads/downloads.hpp"
 #include "gtk/protocol/glib_handles.hpp"
@@ -14,6 +15,8 @@
 #include "gtk/ui/scheme_requests.hpp"
 #include "gtk/ui/theme.hpp"
 #include "gtk/ui/sandbox.hpp"
+#include "gtk/ui/sandbox_litter.hpp"
+#include "gtk/ui/single_instance.hpp"
 #include "gtk/ui/ui_thread.hpp"
 #include "gtk/ui/user_languages.hpp"
 #include "gtk/ui/webview.hpp"
@@ -27,8 +30,7 @@ namespace {
 
 constexpr const char* kExtensionFile = "libordavin-webext.so";
 
-void on_theme_setting(GObject*, GParamSpec*, gpointer data) {
-  auto* app = static_cast<GtkHost*>(data);
+void on_theme_setting(GObject*, GParamSpec*, GtkHost* app) {
   for (const auto& window : app->windows()) static_cast<GtkHostWindow*>(window.get())->check_theme();
 }
 
@@ -58,6 +60,9 @@ GtkHost::~GtkHost() {
       if (handler != 0) g_signal_handler_disconnect(settings, handler);
     }
   }
+  // The sandbox's folders for this run's web processes (the processes may still be ending: what
+  // they were given is theirs already).
+  if (web_context_) remove_sandbox_litter(LitterSweep::ThisProcess);
 }
 
 Status GtkHost::create_web_context() {
@@ -75,6 +80,8 @@ Status GtkHost::create_web_context() {
                                                     cache_dir.get(), nullptr));
   web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
   WebKitWebContext* context = web_context_.get();
+  // What runs that ended without tidying up (a crash, a kill) left behind.
+  remove_sandbox_litter(LitterSweep::EndedProcesses);
   // Before anything can start a web process.
   sandbox_check_->apply(context, *extensions);
   sandbox_check_.reset();
@@ -94,8 +101,8 @@ Status GtkHost::create_web_context() {
   apply_user_languages(context);
 
   const std::string local_scheme(names::kLocalName);
-  webkit_web_context_register_uri_scheme(context, local_scheme.c_str(), on_local_request, this, nullptr);
-  webkit_web_context_register_uri_scheme(context, kEndpointScheme, on_endpoint_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(context, local_scheme.c_str(), callback<on_local_request>(), this, nullptr);
+  webkit_web_context_register_uri_scheme(context, kEndpointScheme, callback<on_endpoint_request>(), this, nullptr);
   // Secure, so that https pages may reach both; CORS-enabled, so that the answers' CORS headers
   // decide. (Registering them as local would cut https pages off.)
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -149,6 +156,16 @@ Result<int> GtkHost::run() {
   // and the application id (Wayland), which match the installed desktop entry's name.
   const std::string& identifier = host_.context().manifest.identifier;
   g_set_prgname(identifier.c_str());
+  if (single_instance) {
+    // Before the display is opened: a second launch ends without showing anything.
+    instance_ = std::make_unique<SingleInstance>();
+    GCharHandle profile(g_build_filename(g_get_user_data_dir(), profile_name_.c_str(), nullptr));
+    auto claimed = instance_->claim(identifier, profile.get(), [this] {
+      for (const auto& window : windows_) window->bring_forward();
+    });
+    if (!claimed) app::fatal("Failed to setup app: " + claimed.message());
+    if (*claimed != SingleInstance::Claim::First) return 0;
+  }
   // The loop and the display come first; without them no window can be made.
   if (!gtk_init_check(nullptr, nullptr)) {
     app::fatal("Failed to setup app: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
@@ -159,9 +176,8 @@ Result<int> GtkHost::run() {
   if (!built) return built.error();
 
   if (GtkSettings* settings = gtk_settings_get_default()) {
-    theme_handlers_[0] = g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_setting), this);
-    theme_handlers_[1] =
-        g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_setting), this);
+    theme_handlers_[0] = connect<on_theme_setting>(settings, "notify::gtk-theme-name", this);
+    theme_handlers_[1] = connect<on_theme_setting>(settings, "notify::gtk-application-prefer-dark-theme", this);
   }
   follow_system_color_scheme();
 
@@ -195,9 +211,8 @@ void GtkHost::exit(int code) {
 }
 
 std::optional<host::HttpResponse> GtkHost::local_download_answer(const std::string& uri, WebKitWebView* view) const {
-  GCharHandle scheme(g_uri_parse_scheme(uri.c_str()));
-  const bool local = scheme && g_ascii_strcasecmp(scheme.get(), std::string(names::kLocalName).c_str()) == 0;
-  if (!local) return std::nullopt;
+  const auto url = access::parse_url(uri);
+  if (!url || url->scheme != names::kLocalName) return std::nullopt;
   auto webview = find_webview(view);
   return host_.answer_local(uri, webview ? webview->window_origin() : std::string("null"));
 }

@@ -9,32 +9,31 @@
 
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/protocol/permission_intents.hpp"
+#include "gtk/webext/natives.hpp"
 #include "support/names.hpp"
 
 namespace ordavin::gtk::extension {
 namespace {
 
+// What a document's intent native holds: the document weakly (whether it is still current), and
+// what names it, copied, so that a report of a document that is gone still says whose it was.
 struct IntentBinding {
+  IntentBinding(State* s, const std::shared_ptr<Document>& d)
+      : state(s), document(d), frame_id(d->frame_id), serial(d->serial), origin(d->origin), page(d->page.get().get()) {}
+  State* state;
   std::weak_ptr<Document> document;
-  guint64 frame_id = 0;
-  guint64 serial = 0;
+  guint64 frame_id;
+  guint64 serial;
   std::string origin;
-  GWeakRef page;
+  WeakRef<WebKitWebPage> page;
 };
 
-void free_intent_binding(gpointer data) {
-  auto* binding = static_cast<IntentBinding*>(data);
-  g_weak_ref_clear(&binding->page);
-  delete binding;
-}
-
-void on_intent(JSCValue* kind, JSCValue* call, JSCValue* starting, gpointer data) {
-  auto* binding = static_cast<IntentBinding*>(data);
+void on_intent(JSCValue* kind, JSCValue* call, JSCValue* starting, IntentBinding* binding) {
   if (!jsc_value_is_string(kind) || !jsc_value_is_number(call) || !jsc_value_is_boolean(starting)) return;
-  auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page)));
+  auto page = binding->page.get();
   if (!page) return;
   auto document = binding->document.lock();
-  const bool current = document && is_current(document);
+  const bool current = document && is_current(*binding->state, document);
   GCharHandle kind_text(jsc_value_to_string(kind));
   const double number = jsc_value_to_double(call);
   GVariant* parameters = g_variant_new(
@@ -47,18 +46,10 @@ void on_intent(JSCValue* kind, JSCValue* call, JSCValue* starting, gpointer data
 
 }  // namespace
 
-void define_permission_intent(JSCContext* context, JSCValue* global, const std::shared_ptr<Document>& document) {
-  auto* binding = new IntentBinding{};
-  binding->document = document;
-  binding->frame_id = document->frame_id;
-  binding->serial = document->serial;
-  binding->origin = document->origin;
-  auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&document->page)));
-  g_weak_ref_init(&binding->page, page.get());
+void define_permission_intent(JSCContext* context, JSCValue* global, State& state,
+                              const std::shared_ptr<Document>& document) {
   const std::string name(names::kPermissionIntentNative);
-  auto function = adopt(jsc_value_new_function(context, name.c_str(), G_CALLBACK(on_intent), binding,
-                                               free_intent_binding, G_TYPE_NONE, 3, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
-                                               JSC_TYPE_VALUE));
+  auto function = native<on_intent>(context, name.c_str(), std::make_unique<IntentBinding>(&state, document));
   // Configurable and not enumerable: the intents script deletes it.
   jsc_value_object_define_property_data(global, name.c_str(), JSC_VALUE_PROPERTY_CONFIGURABLE, function.get());
 }

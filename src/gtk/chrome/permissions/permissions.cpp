@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/chrome/permissions/permission_answers.hpp"
 #include "gtk/protocol/frame_messages.hpp"
@@ -111,8 +112,10 @@ struct Prompt {
 
 struct ViewPermissions {
   WebKitWebView* view = nullptr;
+  PermissionAnswers* answers = nullptr;  // its context's
   host::PermissionReports reports;
   std::vector<std::unique_ptr<Prompt>> prompts;
+  Connections connections;  // the view's and the bars': undone when the view's state goes
   guint prune_source = 0;
   // Refusals without a prompt are logged at most once a second, with the number left unsaid.
   gint64 last_refusal_log = 0;
@@ -152,7 +155,9 @@ void settle(ViewPermissions& state, Prompt* prompt, bool allow, bool remember_it
   if (owned == state.prompts.end()) return;
   std::unique_ptr<Prompt> taken = std::move(*owned);
   state.prompts.erase(owned);
-  if (remember_it) remember_permission(taken->origin, taken->kinds, allow ? PermissionAnswer::Allow : PermissionAnswer::Block);
+  if (remember_it) {
+    state.answers->remember(taken->origin, taken->kinds, allow ? PermissionAnswer::Allow : PermissionAnswer::Block);
+  }
   for (const auto& waiting : taken->requests) answer_request(waiting.request.get(), allow);
   log::debug(kLogTarget, taken->origin + (allow ? " may " : " may not ") + taken->what +
                              (remember_it ? "" : " (this time)"));
@@ -181,8 +186,8 @@ void end_documents(ViewPermissions& state, Ended ended) {
   }
 }
 
-void on_prompt_response(GtkInfoBar* bar, gint response, gpointer data) {
-  auto& state = *static_cast<ViewPermissions*>(data);
+void on_prompt_response(GtkInfoBar* bar, gint response, ViewPermissions* view_state) {
+  auto& state = *view_state;
   auto* prompt = static_cast<Prompt*>(g_object_get_data(G_OBJECT(bar), kViewKey));
   if (prompt == nullptr) return;
   switch (response) {
@@ -196,6 +201,10 @@ void on_prompt_response(GtkInfoBar* bar, gint response, gpointer data) {
       settle(state, prompt, false, false);
       break;
   }
+}
+
+void on_bar_destroyed(GtkWidget* widget) {
+  if (auto* owner = static_cast<Prompt*>(g_object_get_data(G_OBJECT(widget), kViewKey))) owner->bar = nullptr;
 }
 
 GtkWidget* make_bar(ViewPermissions& state, Prompt& prompt) {
@@ -214,14 +223,9 @@ GtkWidget* make_bar(ViewPermissions& state, Prompt& prompt) {
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Block", GTK_RESPONSE_REJECT);
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Allow", GTK_RESPONSE_ACCEPT);
   g_object_set_data(G_OBJECT(bar), kViewKey, &prompt);
-  g_signal_connect(bar, "response", G_CALLBACK(on_prompt_response), &state);
+  state.connections.add<on_prompt_response>(bar, "response", &state);
   // The bar can go first, with its window; the prompt then waits for its web view's end.
-  g_signal_connect(bar, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
-                     if (auto* owner = static_cast<Prompt*>(g_object_get_data(G_OBJECT(widget), kViewKey))) {
-                       owner->bar = nullptr;
-                     }
-                   }),
-                   nullptr);
+  connect<on_bar_destroyed>(bar, "destroy");
   gtk_box_pack_start(top, bar, FALSE, FALSE, 0);
   gtk_widget_show_all(bar);
   return bar;
@@ -260,8 +264,8 @@ void refuse_unnamed(ViewPermissions& state, WebKitPermissionRequest* request, co
                             more);
 }
 
-gboolean on_prune(gpointer data) {
-  auto& state = *static_cast<ViewPermissions*>(data);
+gboolean on_prune(ViewPermissions* view_state) {
+  auto& state = *view_state;
   if (state.reports.prune(g_get_monotonic_time())) return G_SOURCE_CONTINUE;
   state.prune_source = 0;
   return G_SOURCE_REMOVE;
@@ -270,12 +274,12 @@ gboolean on_prune(gpointer data) {
 // Reports that no request uses and no settle ends go after their lifetime, request or not.
 void keep_pruned(ViewPermissions& state) {
   if (state.prune_source == 0 && state.reports.stored() + state.reports.documents() > 0) {
-    state.prune_source = g_timeout_add_seconds(10, on_prune, &state);
+    state.prune_source = g_timeout_add_seconds(10, callback<on_prune>(), &state);
   }
 }
 
-gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
-  auto& state = *static_cast<ViewPermissions*>(data);
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, ViewPermissions* view_state) {
+  auto& state = *view_state;
   Ask ask = describe(request);
   if (ask.handling == Handling::Default) return FALSE;
 
@@ -294,12 +298,12 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   }
   if (ask.handling == Handling::DeviceList) {
     // Device names follow the camera and microphone answers; nobody is asked for them.
-    const bool allowed = remembered_permission(origin, {"camera"}) == PermissionAnswer::Allow ||
-                         remembered_permission(origin, {"microphone"}) == PermissionAnswer::Allow;
+    const bool allowed = state.answers->remembered(origin, {"camera"}) == PermissionAnswer::Allow ||
+                         state.answers->remembered(origin, {"microphone"}) == PermissionAnswer::Allow;
     answer_request(request, allowed);
     return TRUE;
   }
-  switch (remembered_permission(origin, ask.kinds)) {
+  switch (state.answers->remembered(origin, ask.kinds)) {
     case PermissionAnswer::Allow:
       webkit_permission_request_allow(request);
       return TRUE;
@@ -331,14 +335,14 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   return TRUE;
 }
 
-gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer) {
+gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query, ViewPermissions* state) {
   const std::string name = webkit_permission_state_query_get_name(query);
   static const std::set<std::string> known = {"geolocation", "notifications", "camera", "microphone",
                                               "clipboard-read"};
   if (known.count(name) == 0) return FALSE;
   WebKitSecurityOrigin* security = webkit_permission_state_query_get_security_origin(query);
   GCharHandle origin(security != nullptr ? webkit_security_origin_to_string(security) : nullptr);
-  const PermissionAnswer answer = origin ? remembered_permission(origin.get(), {name}) : PermissionAnswer::Ask;
+  const PermissionAnswer answer = origin ? state->answers->remembered(origin.get(), {name}) : PermissionAnswer::Ask;
   webkit_permission_state_query_finish(query, answer == PermissionAnswer::Allow   ? WEBKIT_PERMISSION_STATE_GRANTED
                                               : answer == PermissionAnswer::Block ? WEBKIT_PERMISSION_STATE_DENIED
                                                                                   : WEBKIT_PERMISSION_STATE_PROMPT);
@@ -369,8 +373,8 @@ void on_intent(ViewPermissions& state, GVariant* parameters) {
 
 // The document messages of the extension (gtk/protocol/frame_messages.hpp) end documents: their
 // reports and waiting requests go with them.
-gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  auto& state = *static_cast<ViewPermissions*>(data);
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, ViewPermissions* view_state) {
+  auto& state = *view_state;
   const char* name = webkit_user_message_get_name(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (g_strcmp0(name, kPermissionIntentMessage) == 0) {
@@ -401,8 +405,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 }
 
 // Every document of the page went with its web process.
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  auto& state = *static_cast<ViewPermissions*>(data);
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, ViewPermissions* view_state) {
+  auto& state = *view_state;
   state.reports.clear();
   end_documents(state, [](const host::DocumentId&) { return true; });
 }
@@ -410,8 +414,7 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 }  // namespace
 
 void handle_permissions(WebKitWebContext* context, const std::string& profile_folder) {
-  load_permission_answers(profile_folder);
-  share_notification_answers(context);
+  keep_permission_answers(context, profile_folder);
 }
 
 void attach_permission_prompts(WebKitWebView* view) {
@@ -425,14 +428,13 @@ void attach_permission_prompts(WebKitWebView* view) {
   // Pages may ask for the camera and the microphone, as in the Windows browser.
   webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
 
-  auto* state = new ViewPermissions{};
+  auto* state = attach(view, kViewKey, std::make_unique<ViewPermissions>());
   state->view = view;
-  g_object_set_data_full(G_OBJECT(view), kViewKey, state,
-                         [](gpointer data) { delete static_cast<ViewPermissions*>(data); });
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), state);
-  g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), state);
-  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), state);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
+  state->answers = permission_answers_of(webkit_web_view_get_context(view));
+  state->connections.add<on_permission_request>(view, "permission-request", state);
+  state->connections.add<on_query_permission_state>(view, "query-permission-state", state);
+  state->connections.add<on_user_message>(view, "user-message-received", state);
+  state->connections.add<on_web_process_terminated>(view, "web-process-terminated", state);
 }
 
 }  // namespace ordavin::gtk
