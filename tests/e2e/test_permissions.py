@@ -2,8 +2,10 @@
 Block; the answer is remembered for that origin in the browser profile and holds after a restart;
 closing the prompt refuses once; allowed notifications reach the desktop's notification service.
 Prompts are answered with the pointer, as a user would."""
+import json
 import os
 import unittest
+import urllib.parse
 
 from ordavin_e2e import HERE, E2ETestCase, binary, harness_args, send_close_request, wait_for_window
 from window_ui import UiProbe, wait_json_lines
@@ -110,6 +112,80 @@ class Permissions(E2ETestCase):
         prompts = [label for s in ui.snapshots for label in s['labels'] if 'wants to' in label]
         self.assertEqual(prompts, [])
         self.close(ui)
+
+
+# Notifications are not among them: WebKit itself refuses a notification request from a frame of
+# another origin than the top page's, and from a document that is no longer current.
+KINDS = ('camera', 'microphone', 'location')
+# What the profile remembers for each kind the pages ask for, and what a prompt for it says.
+STORED_KINDS = {'camera': 'camera', 'microphone': 'microphone', 'location': 'geolocation'}
+PROMPTS = {'camera': 'use your camera', 'microphone': 'use your microphone', 'location': 'know your location'}
+
+
+class DocumentPermissions(E2ETestCase):
+    """A permission request is judged by the document that made it (pages/permissions/): the top
+    page is the trusted origin's; a third-party frame of another origin tries to borrow its
+    answers."""
+
+    def setUp(self):
+        super().setUp()
+        self.trusted = self.server.origin
+        self.evil = f'http://localhost:{self.server.port}'
+        self.run_env = self.env()
+
+    def keep_answers(self, answers):
+        folder = os.path.join(self.profile, 'data', 'ordavin-ui-probe')
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        with open(os.path.join(folder, 'permissions.json'), 'w', encoding='utf-8') as f:
+            json.dump({'version': 1, 'origins': answers}, f)
+
+    def start_top(self, cases=(), waiting=(), legit=()):
+        query = urllib.parse.urlencode({'evil': self.evil, 'trusted': self.trusted, 'cases': ','.join(cases),
+                                        'waiting': ','.join(waiting), 'legit': ','.join(legit),
+                                        'signal': self.server.url('/signal/')})
+        process = self.start([binary('ORDAVIN_UI_PROBE'),
+                              *harness_args(self.server.url('/permissions/top.html?' + query))], env=self.run_env)
+        return UiProbe(process, self.display)
+
+    def outcomes(self, prefix):
+        return {s[len(prefix):].split(':', 1)[0]: s.split(':', 1)[1] for s in self.signals()
+                if s.startswith(prefix) and ':' in s}
+
+    def prompts(self, ui):
+        return [label for s in ui.snapshots for label in s['labels'] if 'wants to' in label]
+
+    def test_kept_functions_of_replaced_documents_borrow_nothing(self):
+        # The attacker keeps a function of a child of its own origin (a page, about:blank, srcdoc),
+        # sends the child to the trusted origin's page and calls the kept function on its own
+        # objects: refused without a prompt, whatever the trusted origin may do.
+        self.keep_answers({self.trusted: {STORED_KINDS[k]: 'allow' for k in KINDS}})
+        cases = [f'{child}-{kind}' for child in ('page', 'blank', 'srcdoc') for kind in KINDS]
+        ui = self.start_top(cases=cases, legit=KINDS)
+        self.wait_signal('legit-done', ui.process, timeout=240)
+        attacks = {name: outcome for name, outcome in self.outcomes('').items() if not name.startswith('legit-')}
+        self.assertEqual(attacks, {name: 'denied' for name in cases})
+        # The trusted page itself still gets what its kept answers say.
+        self.assertEqual(self.outcomes('legit-'), {kind: 'granted' for kind in KINDS})
+        self.assertEqual(self.prompts(ui), [])
+        ui.wait_log(lambda r: 'cannot be told' in r['message'], 'of a request refused for its kept function')
+
+    def test_a_request_waits_only_while_its_document_is_current(self):
+        # A frame of the attacker's origin asks and waits for the prompt; the frame is then sent to
+        # the trusted origin's page, which asks for the same: the waiting prompt goes with its
+        # document, and the trusted page gets a prompt of its own, which the user answers.
+        ui = self.start_top(waiting=KINDS)
+        for kind in KINDS:
+            navigate, next_kind = self.gate('navigate-' + kind), self.gate('next-' + kind)
+            ui.wait_label(f'{self.evil} wants to {PROMPTS[kind]}')
+            navigate.set()
+            ui.wait(lambda s: any(f'{self.trusted} wants to {PROMPTS[kind]}' in label for label in s['labels'])
+                    and not any(self.evil in label for label in s['labels']),
+                    f'the trusted page asking for {kind}, and the waiting prompt gone')
+            ui.click('Allow')
+            self.wait_signal(f'trusted-{kind}:granted', ui.process)
+            next_kind.set()
+        self.wait_signal('legit-done', ui.process)
+        ui.wait(lambda s: not s['labels'], 'no prompt left')
 
 
 if __name__ == '__main__':

@@ -1,29 +1,18 @@
 #pragma once
-// The private protocol that tells the UI process which frame is about to ask for a permission.
-// WebKit's permission requests do not say which frame asked; a prompt must name that frame's
-// origin. A script in every frame (js/permission_intents.js) wraps the page functions that ask
-// for permissions and calls a native function of the web-process extension before and after
-// each call; the extension adds the frame's origin, read where page scripts cannot reach it, and
-// sends it on.
+// The private protocol that tells the UI process which document is about to ask for a permission.
+// WebKit's permission requests do not say which document asked; a prompt must name that
+// document's origin. A script in every document (chrome/permissions/js/permission_intents.js)
+// wraps the page functions that ask for permissions and calls a native of the web-process
+// extension before and after each call (names.def spells the native and the kinds of call). The
+// native is bound to the document it was made for; the extension adds that document's frame,
+// serial and origin, fixed when the document's scripts were set up, and whether it is still its
+// frame's current document: a kept function of a replaced document reports as one that cannot be
+// told, whatever its frame shows now.
 
 namespace ordavin::gtk {
 
-// The native function the extension gives every frame at document creation; the script takes
-// it and removes it before any page script runs. Called as (kind, call number, starting).
-inline constexpr const char* kPermissionIntentFunction = "__ordavinPermissionIntent";
-// Web process -> UI: "(sttbs)": kind, frame id, call number, starting (true) or settled
-// (false), the frame's origin.
+// Web process -> UI: "(stttbbs)": kind, frame id, document serial, call number, starting (true)
+// or settled (false), whether the document is still current, the document's origin.
 inline constexpr const char* kPermissionIntentMessage = "ordavin.permission-intent";
-
-// The kinds of call the script reports.
-inline constexpr const char* kIntentNotifications = "notifications";
-inline constexpr const char* kIntentGeolocation = "geolocation";
-inline constexpr const char* kIntentMedia = "media";  // camera, microphone, screen
-inline constexpr const char* kIntentDevices = "devices";
-inline constexpr const char* kIntentClipboard = "clipboard";
-inline constexpr const char* kIntentMediaKeys = "media-keys";
-
-// Sets up the extension's side (web process).
-void install_permission_intents();
 
 }  // namespace ordavin::gtk

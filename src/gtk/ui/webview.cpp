@@ -307,10 +307,12 @@ gboolean GtkHostWebview::on_user_message(WebKitWebView*, WebKitUserMessage* mess
     if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ttb)"))) {
       self->on_document_created(parameters);
     }
+    return FALSE;  // the chrome's records of documents (permission prompts) follow them too
   } else if (g_strcmp0(name, kFrameRemoved) == 0) {
     if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(t)"))) {
       self->on_frame_removed(parameters);
     }
+    return FALSE;
   } else {
     return FALSE;
   }

@@ -4,14 +4,10 @@
 
 namespace ordavin::gtk::extension {
 
-namespace {
-
 bool is_current(const State& state, const std::shared_ptr<Document>& document) {
   auto it = state.documents.find(document->frame_id);
   return it != state.documents.end() && it->second == document;
 }
-
-}  // namespace
 
 std::shared_ptr<Document> live_document(Binding* binding, const char* what) {
   auto document = binding->document.lock();

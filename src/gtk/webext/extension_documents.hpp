@@ -52,6 +52,9 @@ struct Binding {
   std::weak_ptr<Document> document;
 };
 
+// Whether `document` is still its frame's current one.
+bool is_current(const State& state, const std::shared_ptr<Document>& document);
+
 // The document a native was made for, if it is still its frame's current one; otherwise says on
 // standard error that the page's `what` was dropped.
 std::shared_ptr<Document> live_document(Binding* binding, const char* what);

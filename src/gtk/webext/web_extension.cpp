@@ -20,7 +20,7 @@
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/webext/history_keys.hpp"
-#include "gtk/protocol/permission_intents.hpp"
+#include "gtk/webext/permission_intents_ext.hpp"
 #include "support/names.hpp"
 
 namespace ordavin::gtk::js {
@@ -102,6 +102,7 @@ void page_world_cleared(State& state, WebKitScriptWorld* world, WebKitWebPage* p
 
   define_hidden(global.get(), names::kNativePost, bound<native_post>(context.get(), state, document));
   define_hidden(global.get(), names::kNativeHandOver, bound<native_hand_over>(context.get(), state, document));
+  define_permission_intent(context.get(), global.get(), state, document);
 
   send_to_view(document, kDocumentCreated,
                g_variant_new("(ttb)", document->frame_id, document->serial, document->main_frame));
@@ -193,6 +194,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   connect<window_object_cleared>(webkit_script_world_get_default(), "window-object-cleared", state);
   connect<window_object_cleared>(state->transport_world, "window-object-cleared", state);
   connect<page_created>(extension, "page-created", state);
-  ordavin::gtk::install_permission_intents();
   ordavin::gtk::watch_history_keys();
 }

@@ -1,8 +1,7 @@
 #include "gtk/chrome/permissions/permissions.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <deque>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,8 +11,11 @@
 #include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/chrome/permissions/permission_answers.hpp"
+#include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/permission_intents.hpp"
 #include "gtk/ui/view_frame.hpp"
+#include "host/document.hpp"
+#include "host/permission_reports.hpp"
 #include "host/permission_store.hpp"
 #include "support/log.hpp"
 
@@ -28,8 +30,6 @@ using host::PermissionAnswer;
 
 constexpr std::string_view kLogTarget = "ordavin::host::permissions";
 constexpr const char* kViewKey = "ordavin-permissions";
-// An intent that no request has claimed by then belongs to a call that asked nobody.
-constexpr gint64 kIntentLifetime = 60 * G_USEC_PER_SEC;
 
 // ---- what a request asks for ------------------------------------------------------------------
 
@@ -37,7 +37,7 @@ enum class Handling { Default, Prompt, DeviceList };
 
 struct Ask {
   Handling handling = Handling::Default;
-  const char* intent = nullptr;     // the intent kind that names its origin
+  std::optional<host::IntentKind> intent;  // the kind of page call that names its origin
   std::string origin;               // known from the request itself (storage access)
   std::vector<std::string> kinds;   // what an answer is remembered as; empty: never remembered
   std::string what;                 // "show notifications"
@@ -47,16 +47,16 @@ Ask describe(WebKitPermissionRequest* request) {
   Ask ask;
   ask.handling = Handling::Prompt;
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
-    ask.intent = kIntentNotifications;
+    ask.intent = host::IntentKind::Notifications;
     ask.kinds = {"notifications"};
     ask.what = "show notifications";
   } else if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
-    ask.intent = kIntentGeolocation;
+    ask.intent = host::IntentKind::Geolocation;
     ask.kinds = {"geolocation"};
     ask.what = "know your location";
   } else if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    ask.intent = kIntentMedia;
+    ask.intent = host::IntentKind::Media;
     const bool audio = webkit_user_media_permission_is_for_audio_device(media) != FALSE;
     const bool video = webkit_user_media_permission_is_for_video_device(media) != FALSE;
     if (webkit_user_media_permission_is_for_display_device(media) != FALSE) {
@@ -72,11 +72,11 @@ Ask describe(WebKitPermissionRequest* request) {
       ask.what = "use your microphone";
     }
   } else if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
-    ask.intent = kIntentClipboard;
+    ask.intent = host::IntentKind::Clipboard;
     ask.kinds = {"clipboard-read"};
     ask.what = "see text and images copied to the clipboard";
   } else if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) {
-    ask.intent = kIntentMediaKeys;
+    ask.intent = host::IntentKind::MediaKeys;
     ask.kinds = {"protected-media"};
     ask.what = "play protected content";
   } else if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) {
@@ -88,67 +88,48 @@ Ask describe(WebKitPermissionRequest* request) {
     ask.what = std::string("use its cookies and site data while you are on ") + (current != nullptr ? current : "");
   } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
     ask.handling = Handling::DeviceList;
-    ask.intent = kIntentDevices;
+    ask.intent = host::IntentKind::Devices;
   } else {
     ask.handling = Handling::Default;  // pointer lock, and whatever WebKit adds later
   }
   return ask;
 }
 
-// ---- one web view's intents and prompts ------------------------------------------------------
+// ---- one web view's reports and prompts -------------------------------------------------------
 
-struct Intent {
-  std::string kind;
-  guint64 frame = 0;
-  guint64 call = 0;
-  std::string origin;
-  gint64 time = 0;
+struct WaitingRequest {
+  host::DocumentId document;  // the document whose call explained it
+  GObjectHandle<WebKitPermissionRequest> request;
 };
 
 struct Prompt {
   std::string origin;
   std::string what;
   std::vector<std::string> kinds;
-  std::vector<GObjectHandle<WebKitPermissionRequest>> requests;  // held until answered
+  std::vector<WaitingRequest> requests;  // held until answered, each of a document of `origin`
   GtkWidget* bar = nullptr;
 };
 
 struct ViewPermissions {
   WebKitWebView* view = nullptr;
   PermissionAnswers* answers = nullptr;  // its context's
-  std::deque<Intent> intents;
+  host::PermissionReports reports;
   std::vector<std::unique_ptr<Prompt>> prompts;
   Connections connections;  // the view's and the bars': undone when the view's state goes
+  guint prune_source = 0;
+  // Refusals without a prompt are logged at most once a second, with the number left unsaid.
+  gint64 last_refusal_log = 0;
+  std::uint64_t unlogged_refusals = 0;
 
   // Unanswered requests are refused when the prompts go: WebKit refuses a request whose last
   // reference goes.
   ViewPermissions() = default;
   ViewPermissions(const ViewPermissions&) = delete;
   ViewPermissions& operator=(const ViewPermissions&) = delete;
+  ~ViewPermissions() {
+    if (prune_source != 0) g_source_remove(prune_source);
+  }
 };
-
-enum class Found { None, One, Several };
-
-// The origin of the frame whose call caused a request of `kind`: the calls in flight of that
-// kind must all come from one origin. A claimed intent is used up.
-Found find_origin(ViewPermissions& state, const char* kind, bool claim, std::string& origin) {
-  const gint64 now = g_get_monotonic_time();
-  std::erase_if(state.intents, [now](const Intent& i) { return now - i.time > kIntentLifetime; });
-  const bool devices = std::string_view(kind) == kIntentDevices;
-  std::set<std::string> origins;
-  for (const auto& intent : state.intents) {
-    if (intent.kind == kind || (devices && intent.kind == kIntentMedia)) origins.insert(intent.origin);
-  }
-  if (origins.empty()) return Found::None;
-  if (origins.size() > 1) return Found::Several;
-  origin = *origins.begin();
-  if (claim) {
-    auto oldest = std::find_if(state.intents.begin(), state.intents.end(),
-                               [kind](const Intent& i) { return i.kind == kind; });
-    if (oldest != state.intents.end()) state.intents.erase(oldest);
-  }
-  return Found::One;
-}
 
 void answer_request(WebKitPermissionRequest* request, bool allow) {
   if (allow) {
@@ -158,7 +139,16 @@ void answer_request(WebKitPermissionRequest* request, bool allow) {
   }
 }
 
-// Answers a prompt's requests, remembers the answer when `remember_it`, and removes the bar.
+void remove_bar(Prompt& prompt) {
+  if (prompt.bar == nullptr) return;
+  GtkWidget* bar = prompt.bar;
+  prompt.bar = nullptr;
+  g_object_set_data(G_OBJECT(bar), kViewKey, nullptr);
+  gtk_widget_destroy(bar);
+}
+
+// Answers a prompt's requests, remembers the answer for the prompt's origin when `remember_it`,
+// and removes the bar.
 void settle(ViewPermissions& state, Prompt* prompt, bool allow, bool remember_it) {
   auto owned = std::find_if(state.prompts.begin(), state.prompts.end(),
                             [prompt](const auto& p) { return p.get() == prompt; });
@@ -168,13 +158,31 @@ void settle(ViewPermissions& state, Prompt* prompt, bool allow, bool remember_it
   if (remember_it) {
     state.answers->remember(taken->origin, taken->kinds, allow ? PermissionAnswer::Allow : PermissionAnswer::Block);
   }
-  for (const auto& request : taken->requests) answer_request(request.get(), allow);
+  for (const auto& waiting : taken->requests) answer_request(waiting.request.get(), allow);
   log::debug(kLogTarget, taken->origin + (allow ? " may " : " may not ") + taken->what +
                              (remember_it ? "" : " (this time)"));
-  if (taken->bar != nullptr) {
-    GtkWidget* bar = taken->bar;
-    g_object_set_data(G_OBJECT(bar), kViewKey, nullptr);
-    gtk_widget_destroy(bar);
+  remove_bar(*taken);
+}
+
+// The documents that `ended` says are gone take their waiting requests with them (refused); a
+// prompt left without requests goes, answering nothing and remembering nothing.
+template <typename Ended>
+void end_documents(ViewPermissions& state, Ended ended) {
+  for (std::size_t i = 0; i < state.prompts.size();) {
+    Prompt& prompt = *state.prompts[i];
+    std::erase_if(prompt.requests, [&](const WaitingRequest& waiting) {
+      if (!ended(waiting.document)) return false;
+      webkit_permission_request_deny(waiting.request.get());
+      return true;
+    });
+    if (prompt.requests.empty()) {
+      log::debug(kLogTarget, "the prompt for " + prompt.origin + " to " + prompt.what +
+                                 " went with the document that asked");
+      remove_bar(prompt);
+      state.prompts.erase(state.prompts.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
   }
 }
 
@@ -223,13 +231,51 @@ GtkWidget* make_bar(ViewPermissions& state, Prompt& prompt) {
   return bar;
 }
 
-void refuse_unnamed(WebKitPermissionRequest* request, const Ask& ask, Found found) {
-  log::warn(kLogTarget, "a request to " + (ask.what.empty() ? std::string("list media devices") : ask.what) +
-                            (found == Found::Several
-                                 ? " came while frames of different origins were asking for it; refused without "
-                                   "asking, since the prompt could not name the one that asks"
-                                 : " came from no page call the host saw; refused without asking"));
+void refuse_unnamed(ViewPermissions& state, WebKitPermissionRequest* request, const Ask& ask,
+                    host::PermissionReports::Verdict verdict) {
   webkit_permission_request_deny(request);
+  // A page can repeat its requests: what it costs the log stays the same.
+  const gint64 now = g_get_monotonic_time();
+  if (now - state.last_refusal_log < G_USEC_PER_SEC) {
+    ++state.unlogged_refusals;
+    return;
+  }
+  state.last_refusal_log = now;
+  std::string why;
+  switch (verdict) {
+    case host::PermissionReports::Verdict::SeveralOrigins:
+      why = " came while documents of different origins were asking for it; refused without asking, since the "
+            "prompt could not name the one that asks";
+      break;
+    case host::PermissionReports::Verdict::UntoldDocument:
+      why = " came while a document that cannot be told (no longer its frame's current one, or of an opaque "
+            "origin) was asking for it; refused without asking";
+      break;
+    default:
+      why = " came from no page call the host saw; refused without asking";
+      break;
+  }
+  std::string more;
+  if (state.unlogged_refusals > 0) {
+    more = " (and " + std::to_string(state.unlogged_refusals) + " more refused since the last of these)";
+    state.unlogged_refusals = 0;
+  }
+  log::warn(kLogTarget, "a request to " + (ask.what.empty() ? std::string("list media devices") : ask.what) + why +
+                            more);
+}
+
+gboolean on_prune(ViewPermissions* view_state) {
+  auto& state = *view_state;
+  if (state.reports.prune(g_get_monotonic_time())) return G_SOURCE_CONTINUE;
+  state.prune_source = 0;
+  return G_SOURCE_REMOVE;
+}
+
+// Reports that no request uses and no settle ends go after their lifetime, request or not.
+void keep_pruned(ViewPermissions& state) {
+  if (state.prune_source == 0 && state.reports.stored() + state.reports.documents() > 0) {
+    state.prune_source = g_timeout_add_seconds(10, callback<on_prune>(), &state);
+  }
 }
 
 gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, ViewPermissions* view_state) {
@@ -238,12 +284,17 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   if (ask.handling == Handling::Default) return FALSE;
 
   std::string origin = ask.origin;
-  if (ask.intent != nullptr) {
-    Found found = find_origin(state, ask.intent, ask.handling == Handling::Prompt, origin);
-    if (found != Found::One || origin.empty() || origin == "null") {
-      refuse_unnamed(request, ask, found);
+  host::DocumentId document;
+  if (ask.intent) {
+    std::vector<host::IntentKind> kinds = {*ask.intent};
+    if (ask.handling == Handling::DeviceList) kinds.push_back(host::IntentKind::Media);
+    auto judgement = state.reports.judge(kinds, ask.handling == Handling::Prompt, g_get_monotonic_time());
+    if (judgement.verdict != host::PermissionReports::Verdict::Explained) {
+      refuse_unnamed(state, request, ask, judgement.verdict);
       return TRUE;
     }
+    origin = std::move(judgement.origin);
+    document = judgement.document;
   }
   if (ask.handling == Handling::DeviceList) {
     // Device names follow the camera and microphone answers; nobody is asked for them.
@@ -265,7 +316,7 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   // The same question from the same origin joins the prompt that is already up.
   for (auto& prompt : state.prompts) {
     if (prompt->origin == origin && prompt->what == ask.what) {
-      prompt->requests.push_back(retain(request));
+      prompt->requests.push_back({document, retain(request)});
       return TRUE;
     }
   }
@@ -273,7 +324,7 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   prompt->origin = origin;
   prompt->what = ask.what;
   prompt->kinds = ask.kinds;
-  prompt->requests.push_back(retain(request));
+  prompt->requests.push_back({document, retain(request)});
   prompt->bar = make_bar(state, *prompt);
   if (prompt->bar == nullptr) {
     // No window to ask in: refused.
@@ -298,31 +349,66 @@ gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* q
   return TRUE;
 }
 
-gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, ViewPermissions* view_state) {
-  if (g_strcmp0(webkit_user_message_get_name(message), kPermissionIntentMessage) != 0) return FALSE;
-  auto& state = *view_state;
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sttbs)"))) return TRUE;
-  const char* kind = nullptr;
+void on_intent(ViewPermissions& state, GVariant* parameters) {
+  const char* kind_name = nullptr;
   guint64 frame = 0;
+  guint64 serial = 0;
   guint64 call = 0;
   gboolean starting = FALSE;
+  gboolean current = FALSE;
   const char* origin = nullptr;
-  g_variant_get(parameters, "(&sttb&s)", &kind, &frame, &call, &starting, &origin);
+  g_variant_get(parameters, "(&stttbb&s)", &kind_name, &frame, &serial, &call, &starting, &current, &origin);
+  const auto kind = host::intent_kind(kind_name);
+  if (!kind) return;
+  const host::DocumentId document{frame, serial};
   if (starting != FALSE) {
-    state.intents.push_back(Intent{kind, frame, call, origin, g_get_monotonic_time()});
+    // A kept function of a document that is no longer current reports as one that cannot be told.
+    state.reports.started(document, current != FALSE ? std::optional<std::string>(origin) : std::nullopt, *kind, call,
+                          g_get_monotonic_time());
+    keep_pruned(state);
   } else {
-    std::erase_if(state.intents, [&](const Intent& i) { return i.frame == frame && i.call == call; });
+    state.reports.settled(document, *kind, call);
   }
-  return TRUE;
 }
 
-// A new document in the main frame: the questions of the old one are refused, its calls gone.
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, ViewPermissions* view_state) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
+// The document messages of the extension (gtk/protocol/frame_messages.hpp) end documents: their
+// reports and waiting requests go with them.
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, ViewPermissions* view_state) {
   auto& state = *view_state;
-  state.intents.clear();
-  while (!state.prompts.empty()) settle(state, state.prompts.back().get(), false, false);
+  const char* name = webkit_user_message_get_name(message);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (g_strcmp0(name, kPermissionIntentMessage) == 0) {
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(stttbbs)"))) {
+      on_intent(state, parameters);
+    }
+    return TRUE;
+  }
+  if (g_strcmp0(name, kDocumentCreated) == 0) {
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ttb)"))) return FALSE;
+    guint64 frame = 0;
+    guint64 serial = 0;
+    gboolean main_frame = FALSE;
+    g_variant_get(parameters, "(ttb)", &frame, &serial, &main_frame);
+    const host::DocumentId created{frame, serial};
+    state.reports.document_created(created, main_frame != FALSE);
+    end_documents(state, [&](const host::DocumentId& waiting) {
+      return host::ended_by(waiting, created, main_frame != FALSE);
+    });
+  } else if (g_strcmp0(name, kFrameRemoved) == 0) {
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(t)"))) return FALSE;
+    guint64 frame = 0;
+    g_variant_get(parameters, "(t)", &frame);
+    state.reports.frame_removed(frame);
+    end_documents(state, [&](const host::DocumentId& waiting) { return waiting.frame == frame; });
+  }
+  return FALSE;  // the web view's own handler keeps its record of documents too
+}
+
+// Every document of the page went with its web process.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, ViewPermissions* view_state) {
+  auto& state = *view_state;
+  state.reports.clear();
+  end_documents(state, [](const host::DocumentId&) { return true; });
 }
 
 }  // namespace
@@ -348,7 +434,7 @@ void attach_permission_prompts(WebKitWebView* view) {
   state->connections.add<on_permission_request>(view, "permission-request", state);
   state->connections.add<on_query_permission_state>(view, "query-permission-state", state);
   state->connections.add<on_user_message>(view, "user-message-received", state);
-  state->connections.add<on_load_changed>(view, "load-changed", state);
+  state->connections.add<on_web_process_terminated>(view, "web-process-terminated", state);
 }
 
 }  // namespace ordavin::gtk

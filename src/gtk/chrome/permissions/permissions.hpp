@@ -1,12 +1,16 @@
 #pragma once
 // Permission prompts. When a page asks for a permission (notifications, location, camera,
 // microphone, screen sharing, clipboard reading, protected content, cookies in a third-party
-// frame), a bar above the web view names the asking frame's origin and offers Allow and Block.
+// frame), a bar above the web view names the asking document's origin and offers Allow and Block.
 // The answer is remembered for that origin in the browser profile (permissions.json) and used
-// again without asking, also after a restart; closing the bar refuses this once. Nothing is
-// granted without the user's answer: a request whose origin cannot be told (no intent from the
-// asking frame's script, or frames of different origins asking for the same thing at once) is
-// refused without a prompt and logged. Allowed notifications go to the desktop's notification
+// again without asking, also after a restart, for requests of documents of that origin only;
+// closing the bar refuses this once. A request belongs to the document whose page call explains
+// it (host/permission_reports.hpp), with the origin fixed when that document's scripts were set
+// up; it waits in its prompt only while that document is its frame's current one. Nothing is
+// granted without the user's answer: a request whose document cannot be told (no page call
+// explains it, documents of different origins were asking for the same thing at once, or the call
+// came through a kept function of a document that is no longer current) is refused without a
+// prompt and logged. Allowed notifications go to the desktop's notification
 // service (WebKit's own handling). Pointer lock keeps WebKit's default (allowed, no prompt), as
 // the Windows browser has no prompt for it either; device lists follow the camera and
 // microphone answers.

@@ -1,12 +1,13 @@
 // Permission intents: before a page function that may ask the user for a permission runs, the
-// host learns that this frame is about to ask, and again once the call has settled. The host
-// needs it to name the asking frame's origin in its prompt. The native function comes from the
-// web-process extension, which adds this frame's origin itself; it is taken into this closure
-// and removed before any page script runs, and the wrapped functions keep their behaviour.
+// host learns that this document is about to ask, and again once the call has settled. The host
+// needs it to name the asking document's origin in its prompt. The native function comes from the
+// web-process extension, bound to this document, which adds the document and its origin itself;
+// it is taken into this closure and removed before any page script runs, and the wrapped
+// functions keep their behaviour.
 (function () {
-  var notify = window.__ordavinPermissionIntent;
+  var notify = window['@kPermissionIntentNative@'];
   try {
-    delete window.__ordavinPermissionIntent;
+    delete window['@kPermissionIntentNative@'];
   } catch (e) {}
   if (typeof notify !== 'function') return;
 
@@ -90,21 +91,21 @@
     },
   };
 
-  if (typeof Notification === 'function') wrap(Notification, 'requestPermission', 'notifications', promise);
+  if (typeof Notification === 'function') wrap(Notification, 'requestPermission', '@kIntentNotifications@', promise);
   if (typeof Geolocation === 'function') {
-    wrap(Geolocation.prototype, 'getCurrentPosition', 'geolocation', callbacks);
-    wrap(Geolocation.prototype, 'watchPosition', 'geolocation', callbacks);
+    wrap(Geolocation.prototype, 'getCurrentPosition', '@kIntentGeolocation@', callbacks);
+    wrap(Geolocation.prototype, 'watchPosition', '@kIntentGeolocation@', callbacks);
   }
   if (typeof MediaDevices === 'function') {
-    wrap(MediaDevices.prototype, 'getUserMedia', 'media', promise);
-    wrap(MediaDevices.prototype, 'getDisplayMedia', 'media', promise);
-    wrap(MediaDevices.prototype, 'enumerateDevices', 'devices', promise);
+    wrap(MediaDevices.prototype, 'getUserMedia', '@kIntentMedia@', promise);
+    wrap(MediaDevices.prototype, 'getDisplayMedia', '@kIntentMedia@', promise);
+    wrap(MediaDevices.prototype, 'enumerateDevices', '@kIntentDevices@', promise);
   }
   if (typeof Clipboard === 'function') {
-    wrap(Clipboard.prototype, 'read', 'clipboard', promise);
-    wrap(Clipboard.prototype, 'readText', 'clipboard', promise);
+    wrap(Clipboard.prototype, 'read', '@kIntentClipboard@', promise);
+    wrap(Clipboard.prototype, 'readText', '@kIntentClipboard@', promise);
   }
   if (typeof Navigator === 'function') {
-    wrap(Navigator.prototype, 'requestMediaKeySystemAccess', 'media-keys', promise);
+    wrap(Navigator.prototype, 'requestMediaKeySystemAccess', '@kIntentMediaKeys@', promise);
   }
 })();
