@@ -51,13 +51,7 @@ Result<std::string> web_extension_directory() {
 
 GtkHost::GtkHost(app::Host& host, std::string profile_name) : host_(host), profile_name_(std::move(profile_name)) {}
 
-GtkHost::~GtkHost() {
-  if (GtkSettings* settings = gtk_settings_get_default()) {
-    for (gulong handler : theme_handlers_) {
-      if (handler != 0) g_signal_handler_disconnect(settings, handler);
-    }
-  }
-}
+GtkHost::~GtkHost() = default;
 
 Status GtkHost::create_web_context() {
   auto extensions = web_extension_directory();
@@ -158,8 +152,8 @@ Result<int> GtkHost::run() {
   if (!built) return built.error();
 
   if (GtkSettings* settings = gtk_settings_get_default()) {
-    theme_handlers_[0] = connect<on_theme_setting>(settings, "notify::gtk-theme-name", this);
-    theme_handlers_[1] = connect<on_theme_setting>(settings, "notify::gtk-application-prefer-dark-theme", this);
+    connections_.add<on_theme_setting>(settings, "notify::gtk-theme-name", this);
+    connections_.add<on_theme_setting>(settings, "notify::gtk-application-prefer-dark-theme", this);
   }
   follow_system_color_scheme();
 
