@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gtk/protocol/callbacks.hpp"
 #include "host/hooks.hpp"
 #include "manifest/manifest.hpp"
 
@@ -87,6 +88,7 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
   host::PhysicalPosition last_position_;
   host::Theme last_theme_ = host::Theme::Light;
   std::vector<std::weak_ptr<GtkHostWebview>> webviews_;
+  Connections connections_;  // the widget's, undone when it is destroyed or this goes
 };
 
 // Monitor facts in physical pixels.
