@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -194,6 +195,11 @@ void on_failed_to_find(WebKitFindController* finder) {
   g_record.add({{"type", "find-failed"}, {"text", webkit_find_controller_get_search_text(finder)}});
 }
 
+// Asked for by the test of the guarded callbacks: a handler that throws at every finished load.
+void throw_at_load(WebKitWebView*, WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_FINISHED) throw std::runtime_error("thrown by the probe");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,6 +214,7 @@ int main(int argc, char** argv) {
       WebKitFindController* finder = webkit_web_view_get_find_controller(view);
       gtk::connect<on_counted_matches>(finder, "counted-matches");
       gtk::connect<on_failed_to_find>(finder, "failed-to-find-text");
+      if (std::getenv("ORDAVIN_PROBE_THROW") != nullptr) gtk::connect<throw_at_load>(view, "load-changed");
     }
     if (const char* file = std::getenv("ORDAVIN_PROBE_DRAG_FILE")) open_drag_source(file);
   };
