@@ -19,7 +19,6 @@
 
 #include <exception>
 #include <memory>
-#include <source_location>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -54,8 +53,9 @@ bool guarded(std::string_view what, Fn&& fn) noexcept {
 
 namespace callbacks {
 
-// The handler's name out of a trampoline's own signature ("[with auto Handler = f; ...]"),
-// for the report; read only when a handler has failed.
+// The handler's name out of a trampoline's own signature (__PRETTY_FUNCTION__, which names the
+// template's arguments: "[with auto Handler = f; ...]"), for the report; read only when a handler
+// has failed.
 void report_handler_failure(std::string_view trampoline, const char* reason) noexcept;
 // Ends the program: `handler` does not take what `signal` passes.
 [[noreturn]] void mismatch(std::string_view trampoline, const char* signal, GType type, const char* why) noexcept;
@@ -114,9 +114,9 @@ struct Trampoline<Handler, R, List<A...>, Data> {
         return Handler(a..., static_cast<Data*>(data));
       }
     } catch (const std::exception& e) {
-      report_handler_failure(std::source_location::current().function_name(), e.what());
+      report_handler_failure(__PRETTY_FUNCTION__, e.what());
     } catch (...) {
-      report_handler_failure(std::source_location::current().function_name(), nullptr);
+      report_handler_failure(__PRETTY_FUNCTION__, nullptr);
     }
     if constexpr (!std::is_void_v<R>) return R{};
   }
@@ -124,7 +124,7 @@ struct Trampoline<Handler, R, List<A...>, Data> {
   // Whether `signal` passes what the handler takes: as many parameters, and a result exactly
   // when it has one.
   static void check(gpointer instance, const char* signal) noexcept {
-    const char* where = std::source_location::current().function_name();
+    const char* where = __PRETTY_FUNCTION__;
     const GType type = G_TYPE_FROM_INSTANCE(instance);
     guint id = 0;
     GQuark detail = 0;
