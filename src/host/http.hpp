@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/document.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::host {
 
@@ -72,6 +73,7 @@ struct HttpResponse {
 // throws before answering gets status 500 with the exception's text.
 using Responder = std::function<void(HttpResponse)>;
 
-bool ascii_iequals(std::string_view a, std::string_view b);
+// Header names compare without regard to ASCII case.
+using ordavin::ascii_iequals;
 
 }  // namespace ordavin::host
