@@ -219,6 +219,34 @@ constexpr auto callback() {
   return &callbacks::Trampoline<Handler, typename T::Result, typename Split::type, Data>::call;
 }
 
+namespace callbacks {
+
+template <auto Handler, class Data>
+struct WeakTrampoline {
+  static void call(gpointer data, GObject* gone) noexcept {
+    try {
+      Handler(static_cast<Data*>(data), gone);
+    } catch (const std::exception& e) {
+      report_handler_failure(__PRETTY_FUNCTION__, e.what());
+    } catch (...) {
+      report_handler_failure(__PRETTY_FUNCTION__, nullptr);
+    }
+  }
+};
+
+template <class Data>
+Data* weak_data(void (*)(Data*, GObject*));
+
+}  // namespace callbacks
+
+// The C function for a weak notification (g_object_weak_ref), whose data comes first:
+// Handler(Data*, GObject* where_the_object_was), guarded.
+template <auto Handler>
+constexpr GWeakNotify weak_notify() {
+  using Data = std::remove_pointer_t<decltype(callbacks::weak_data(Handler))>;
+  return &callbacks::WeakTrampoline<Handler, Data>::call;
+}
+
 // Per-view state, one way (the web view and window objects, the chrome around a view, the
 // extension's per-frame natives): an object owns its state, and its connections through a
 // Connections member, which undoes every one of them when the object goes, on each instance
