@@ -1,5 +1,6 @@
 #pragma once
-// The one way a C callback of GLib, GTK or WebKit reaches C++ code, in both processes.
+// The one way a C callback of GLib, GTK or WebKit reaches C++ code, in both processes (for
+// JavaScript natives see gtk/webext/natives.hpp).
 //
 // No exception may unwind through C frames: every callback handed to C runs its body guarded.
 // A handler that throws is reported (report_failure) and its signal or caller gets the value a
@@ -15,8 +16,6 @@
 //   g_bus_get(G_BUS_TYPE_SESSION, nullptr, callback<on_bus>(), request.release());
 #include <glib-object.h>
 
-#include "gtk/protocol/glib_handles.hpp"
-
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -24,6 +23,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "gtk/protocol/glib_handles.hpp"
 
 namespace ordavin::gtk {
 
