@@ -23,6 +23,7 @@ namespace ordavin::gtk {
 class GtkHostWindow;
 class GtkHostWebview;
 class SandboxCheck;
+class SingleInstance;
 
 class GtkHost final : public host::Runtime {
  public:
@@ -47,6 +48,11 @@ class GtkHost final : public host::Runtime {
   [[nodiscard]] std::span<const std::uint8_t> document_secret() const { return document_secret_; }
   // What the command endpoint's request bodies may hold, all web views of the host together.
   [[nodiscard]] bridge::RequestBudget& request_budget() { return request_budget_; }
+
+  // One process per user and profile (single_instance.hpp): a later launch hands over to this
+  // one, which brings its windows forward. The program sets it; the test tools, which run side
+  // by side, leave it off.
+  bool single_instance = false;
 
   // Called on the UI thread once the windows of the manifest exist.
   std::function<void(GtkHost&)> on_windows_created;
@@ -83,6 +89,7 @@ class GtkHost final : public host::Runtime {
   // Started with the run, before the display is opened, so that it is done by the time the
   // browser context is made.
   std::unique_ptr<SandboxCheck> sandbox_check_;
+  std::unique_ptr<SingleInstance> instance_;
   // Signs the stamps that the web-process extension gives each document (frame_messages.hpp).
   std::array<std::uint8_t, kDocumentSecretSize> document_secret_{};
   std::vector<std::shared_ptr<GtkHostWindow>> windows_;
