@@ -155,11 +155,10 @@ Result<int> GtkHost::run() {
     // Before the display is opened: a second launch ends without showing anything.
     instance_ = std::make_unique<SingleInstance>();
     GCharHandle profile(g_build_filename(g_get_user_data_dir(), profile_name_.c_str(), nullptr));
-    auto claimed = instance_->claim(identifier, profile.get(), [this] {
+    const auto claimed = instance_->claim(identifier, profile.get(), [this] {
       for (const auto& window : windows_) window->bring_forward();
     });
-    if (!claimed) app::fatal("Failed to setup app: " + claimed.message());
-    if (*claimed != SingleInstance::Claim::First) return 0;
+    if (claimed != SingleInstance::Claim::First) return 0;
   }
   // The loop and the display come first; without them no window can be made.
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -77,6 +77,8 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, GtkHostWindow* self);
   static void on_scale_changed(GObject*, GParamSpec*, GtkHostWindow* self);
   static void on_realize(GtkWidget*, GtkHostWindow* self);
+  static GdkFilterReturn on_root_event(GdkXEvent* event, GdkEvent*, GtkHostWindow* self);
+  void unwatch_work_area();
 
   // On a monitor it was not fitted to yet (also its first, once mapped, and one whose work area
   // or the window's frame changed): the minimum-size hint capped at the work area, and the
@@ -106,6 +108,8 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
     bool operator==(const FitKey&) const = default;
   };
   FitKey fitted_for_;
+  // The root window whose work area is watched (X11), while the window is realized.
+  GdkWindow* work_area_root_ = nullptr;
   Connections connections_;  // the widget's, undone when it is destroyed or this goes
 };
 
