@@ -3,9 +3,9 @@
 
 Each portable folder may include headers of the folders before it in LAYERS and of itself, never
 of a folder after it. The platform glue (gtk/, win/) sits on top; inside gtk/ each folder says
-which folders it may use (GLUE_USES). GTK, WebKit and Windows headers only in the glue. Prints
-every include that breaks a rule, and the include graph by folder with --graph. Exit status 1 on
-a break.
+which folders it may use (GLUE_USES), and it hands callbacks to C only through the guarded
+helpers. GTK, WebKit and Windows headers only in the glue. Prints every include (or raw callback)
+that breaks a rule, and the include graph by folder with --graph. Exit status 1 on a break.
 
     tools/check_layers.py [--graph] SRC_DIR
 """
@@ -36,6 +36,10 @@ FORBIDDEN = {
 PLATFORM_HEADER = re.compile(r'#include\s*<(gtk/|gdk/|glib|gio/|webkit2/|JavaScriptCore/|windows\.h|'
                              r'shlobj|shellapi|wrl|WebView2)', re.I)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# Every callback the glue hands to GLib, GTK, WebKit or JavaScriptCore goes through the guarded,
+# typed helpers; only they connect raw.
+RAW_CALLBACK = re.compile(r'\b(g_signal_connect\w*|jsc_value_new_function\w*|G_CALLBACK)\s*\(')
+CALLBACK_HELPERS = ('gtk/protocol/callbacks.hpp', 'gtk/webext/natives.hpp')
 
 
 def unit(path):
@@ -86,6 +90,11 @@ def main(argv):
                 text = f.read()
             if own in PORTABLE and PLATFORM_HEADER.search(text):
                 faults.append(f'{path}: a platform header outside gtk/ and win/')
+            if own.startswith('gtk/') and path not in CALLBACK_HELPERS:
+                for raw in RAW_CALLBACK.finditer(text):
+                    line = text.count('\n', 0, raw.start()) + 1
+                    faults.append(f'{path}:{line}: {raw.group(1)} connects a callback raw '
+                                  '(gtk/protocol/callbacks.hpp, gtk/webext/natives.hpp)')
             for included in INCLUDE.findall(text):
                 other = unit(included)
                 if other is None:

@@ -105,8 +105,10 @@ struct WindowEvent {
 class Runtime {
  public:
   virtual ~Runtime() = default;
-  // Runs a task on the UI thread. Callable from any thread; after the loop has stopped the
-  // task is dropped.
+  // Runs a task on the UI thread, always later, never inside the caller. Callable from any
+  // thread; after the loop has stopped the task is dropped. A task that throws is logged ("a UI
+  // task failed: ...") and the loop goes on with the next one, on every platform: an exception
+  // never ends the program (app::fatal does, where that is meant).
   virtual void post(std::function<void()> task) = 0;
   // Live windows and web views, in creation order (UI thread).
   [[nodiscard]] virtual std::vector<std::shared_ptr<Window>> windows() const = 0;
@@ -119,7 +121,10 @@ class Runtime {
 
 // What the portable page bridge (and later events and channels) supplies to every web view the
 // platform layer creates. Unset members mean "nothing": no scripts, command endpoint requests
-// answered with status 500 and a clear text, messages and events dropped.
+// answered with status 500 and a clear text, messages and events dropped. The platform layer
+// calls every hook on the UI thread; a hook that throws is logged and taken as having done
+// nothing (a close request is then not cancelled, a command request is answered with status 500
+// and the exception's text), and the program goes on.
 struct WebviewHooks {
   // The initialisation list of a new web view (window label, web view label, useHttpsScheme).
   // Registered after the platform's own message-port script, in order, in every frame. An error

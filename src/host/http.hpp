@@ -65,8 +65,12 @@ struct HttpResponse {
   Body body;
 };
 
-// Completes one request. Call it once, from any thread; the platform layer posts the answer to
-// the UI thread and drops it if the web view is gone by then.
+// Completes one request. Call it once, from any thread (a later call does nothing); the platform
+// layer posts the answer to the UI thread and drops it if the web view is gone by then. Copies
+// share the one request. A request never hangs: when the last copy of its responder goes without
+// having been called (a handler that forgot it, a worker that was stopped), the platform layer
+// answers it with status 500 and the text "the command endpoint gave no answer"; a handler that
+// throws before answering gets status 500 with the exception's text.
 using Responder = std::function<void(HttpResponse)>;
 
 // Header names compare without regard to ASCII case.

@@ -9,10 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/fatal.hpp"
 #include "app/host.hpp"
+#include "support/log.hpp"
 #include "win/dpi.hpp"
 #include "win/main_window.hpp"
 #include "win/webview2.hpp"
@@ -42,13 +44,14 @@ void run_posted() {
     tasks.swap(g_posted);
   }
   for (auto& task : tasks) {
-    // Nothing may be thrown through the window procedure back into the system.
+    // Nothing may be thrown through the window procedure back into the system; a task that
+    // throws is logged and the loop goes on (Runtime::post).
     try {
       task();
     } catch (const std::exception& e) {
-      stop_loop_with(e.what());
+      log::error("ordavin::host", std::string("a UI task failed: ") + e.what());
     } catch (...) {
-      stop_loop_with("unknown exception in a task on the UI thread");
+      log::error("ordavin::host", "a UI task failed");
     }
   }
 }

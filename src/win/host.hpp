@@ -15,13 +15,13 @@ namespace ordavin::host::win {
 Status run_host(app::Host& host);
 
 // Runs `task` on the UI thread. Any thread may call it; the task is dropped when the loop is
-// gone. A task must not throw: one that does ends the loop with a fatal error.
+// gone. A task that throws is logged and the loop goes on with the next (Runtime::post).
 void post_to_ui(std::function<void()> task);
 
 // Pumps messages until WM_QUIT and returns its code. Tasks posted with post_to_ui run here.
 int run_message_loop();
 
-// The fatal error a task stopped the loop with, if any; reading it clears it.
+// The set-up failure that stopped the loop, if any; reading it clears it.
 std::optional<std::string> take_loop_failure();
 
 }  // namespace ordavin::host::win

@@ -19,11 +19,13 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "gtk/harness/harness.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/ui/webview.hpp"
 
 namespace {
@@ -150,8 +152,8 @@ Result<host::WebviewHooks> probe_hooks(app::HostEnvironment& environment) {
   return hooks;
 }
 
-void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer uri) {
-  gchar* uris[] = {static_cast<gchar*>(uri), nullptr};
+void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gchar* uri) {
+  gchar* uris[] = {uri, nullptr};
   gtk_selection_data_set_uris(data, uris);
 }
 
@@ -166,12 +168,12 @@ void open_drag_source(const char* file) {
   gtk_container_add(GTK_CONTAINER(window), box);
   GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
   gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
-  g_signal_connect(box, "drag-data-get", G_CALLBACK(on_drag_data_get), uri);
+  gtk::connect<on_drag_data_get>(box, "drag-data-get", uri);
   gtk_widget_show_all(window);
 }
 
 // Connected after the host's own handler: sees the menu as the user would.
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*) {
   json actions = json::array();
   for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
     auto action = webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(item->data));
@@ -185,12 +187,17 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 }
 
 // What the find controller reports: the number of matches of a search, or that there are none.
-void on_counted_matches(WebKitFindController* finder, guint count, gpointer) {
+void on_counted_matches(WebKitFindController* finder, guint count) {
   g_record.add({{"type", "find-count"}, {"text", webkit_find_controller_get_search_text(finder)}, {"count", count}});
 }
 
-void on_failed_to_find(WebKitFindController* finder, gpointer) {
+void on_failed_to_find(WebKitFindController* finder) {
   g_record.add({{"type", "find-failed"}, {"text", webkit_find_controller_get_search_text(finder)}});
+}
+
+// Asked for by the test of the guarded callbacks: a handler that throws at every finished load.
+void throw_at_load(WebKitWebView*, WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_FINISHED) throw std::runtime_error("thrown by the probe");
 }
 
 }  // namespace
@@ -203,10 +210,11 @@ int main(int argc, char** argv) {
     for (const auto& webview : app.webviews()) {
       auto* view = static_cast<gtk::GtkHostWebview*>(webview.get())->view();
       if (view == nullptr) continue;
-      g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+      gtk::connect<on_context_menu>(view, "context-menu");
       WebKitFindController* finder = webkit_web_view_get_find_controller(view);
-      g_signal_connect(finder, "counted-matches", G_CALLBACK(on_counted_matches), nullptr);
-      g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(on_failed_to_find), nullptr);
+      gtk::connect<on_counted_matches>(finder, "counted-matches");
+      gtk::connect<on_failed_to_find>(finder, "failed-to-find-text");
+      if (std::getenv("ORDAVIN_PROBE_THROW") != nullptr) gtk::connect<throw_at_load>(view, "load-changed");
     }
     if (const char* file = std::getenv("ORDAVIN_PROBE_DRAG_FILE")) open_drag_source(file);
   };

@@ -125,6 +125,18 @@ class Seams(E2ETestCase):
         resized = next(e for e in events if e.get('kind') == 'resized')
         self.assertEqual(resized['size'], [1280, 860])
 
+    def test_a_handler_that_throws_is_logged_and_the_host_goes_on(self):
+        env = self.env()
+        env['ORDAVIN_PROBE_THROW'] = '1'
+        env['G_MESSAGES_DEBUG'] = 'all'
+        run = self.harness(self.server.url('/seams.html'), program='ORDAVIN_SEAM_PROBE', env=env, eval_js='''
+            const answer = await fetch('ipc://localhost/record', { method: 'POST' });
+            return { status: answer.status, events: Array.isArray(await answer.json()) };
+        ''')
+        self.assertRan(run)
+        self.assertEqual(run.value, {'status': 200, 'events': True})
+        self.assertIn('throw_at_load failed: thrown by the probe', run.stderr)
+
     def test_file_drops_are_the_hosts_and_never_the_pages(self):
         dropped = self.write('dropped file.txt', 'dropped')
         env = self.env()

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gtk/harness/harness.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/ui/webview.hpp"
 #include "support/log.hpp"
 
@@ -74,6 +75,9 @@ bool in_sight(GtkWidget* widget) {
   return true;
 }
 
+void collect(GtkWidget* widget, json& snapshot);
+void collect_child(GtkWidget* child, json* snapshot) { collect(child, *snapshot); }
+
 void collect(GtkWidget* widget, json& snapshot) {
   if (!shown(widget)) return;
   if (WEBKIT_IS_WEB_VIEW(widget)) {
@@ -122,9 +126,7 @@ void collect(GtkWidget* widget, json& snapshot) {
     return;
   }
   if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(
-        GTK_CONTAINER(widget), [](GtkWidget* child, gpointer data) { collect(child, *static_cast<json*>(data)); },
-        &snapshot);
+    gtk_container_forall(GTK_CONTAINER(widget), gtk::callback<collect_child>(), &snapshot);
   }
 }
 
@@ -152,8 +154,9 @@ void report_ui(std::string& last) {
 // between would name a bar as gone while the page still sits below it, and a click sent there would
 // miss. So every tick asks the windows' frame clocks for a frame and reports after its paint, when
 // the layout is done; a window without a frame clock (not mapped) is reported at once.
-gboolean on_tick(gpointer data) {
-  auto* last = static_cast<std::string*>(data);
+void on_after_paint(GdkFrameClock*, std::string* last) { report_ui(*last); }
+
+gboolean on_tick(std::string* last) {
   bool asked = false;
   GList* toplevels = gtk_window_list_toplevels();
   for (GList* item = toplevels; item != nullptr; item = item->next) {
@@ -163,9 +166,7 @@ gboolean on_tick(gpointer data) {
     if (clock == nullptr) continue;
     if (g_object_get_data(G_OBJECT(clock), "ordavin-ui-probe") == nullptr) {
       g_object_set_data(G_OBJECT(clock), "ordavin-ui-probe", last);
-      g_signal_connect(clock, "after-paint",
-                       G_CALLBACK(+[](GdkFrameClock*, gpointer text) { report_ui(*static_cast<std::string*>(text)); }),
-                       last);
+      gtk::connect<on_after_paint>(clock, "after-paint", last);
     }
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
     asked = true;
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
         webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
       }
     }
-    g_timeout_add(100, on_tick, new std::string());
+    g_timeout_add(100, gtk::callback<on_tick>(), new std::string());
   };
   return gtk::harness_main(argc, argv, setup);
 }

@@ -105,6 +105,21 @@ TEST_F(Callbacks, AThrowingSourceIsReportedAndRemoved) {
   EXPECT_NE(g_reports[0].find("throwing_source | in an idle task"), std::string::npos) << g_reports[0];
 }
 
+void throw_when_gone(int* notified, GObject*) {
+  ++*notified;
+  throw std::runtime_error("after the object went");
+}
+
+TEST_F(Callbacks, AThrowingWeakNotificationIsReported) {
+  int notified = 0;
+  GObject* object = static_cast<GObject*>(g_object_new(G_TYPE_OBJECT, nullptr));
+  g_object_weak_ref(object, weak_notify<throw_when_gone>(), &notified);
+  g_object_unref(object);
+  EXPECT_EQ(notified, 1);
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_NE(g_reports[0].find("throw_when_gone | after the object went"), std::string::npos) << g_reports[0];
+}
+
 struct Owned {
   explicit Owned(int* deleted) : deleted_(deleted) {}
   ~Owned() { ++*deleted_; }

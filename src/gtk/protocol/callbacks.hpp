@@ -1,5 +1,6 @@
 #pragma once
-// The one way a C callback of GLib, GTK or WebKit reaches C++ code, in both processes.
+// The one way a C callback of GLib, GTK or WebKit reaches C++ code, in both processes (for
+// JavaScript natives see gtk/webext/natives.hpp).
 //
 // No exception may unwind through C frames: every callback handed to C runs its body guarded.
 // A handler that throws is reported (report_failure) and its signal or caller gets the value a
@@ -15,16 +16,15 @@
 //   g_bus_get(G_BUS_TYPE_SESSION, nullptr, callback<on_bus>(), request.release());
 #include <glib-object.h>
 
-#include "gtk/protocol/glib_handles.hpp"
-
 #include <exception>
 #include <memory>
-#include <source_location>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "gtk/protocol/glib_handles.hpp"
 
 namespace ordavin::gtk {
 
@@ -54,8 +54,9 @@ bool guarded(std::string_view what, Fn&& fn) noexcept {
 
 namespace callbacks {
 
-// The handler's name out of a trampoline's own signature ("[with auto Handler = f; ...]"),
-// for the report; read only when a handler has failed.
+// The handler's name out of a trampoline's own signature (__PRETTY_FUNCTION__, which names the
+// template's arguments: "[with auto Handler = f; ...]"), for the report; read only when a handler
+// has failed.
 void report_handler_failure(std::string_view trampoline, const char* reason) noexcept;
 // Ends the program: `handler` does not take what `signal` passes.
 [[noreturn]] void mismatch(std::string_view trampoline, const char* signal, GType type, const char* why) noexcept;
@@ -114,9 +115,9 @@ struct Trampoline<Handler, R, List<A...>, Data> {
         return Handler(a..., static_cast<Data*>(data));
       }
     } catch (const std::exception& e) {
-      report_handler_failure(std::source_location::current().function_name(), e.what());
+      report_handler_failure(__PRETTY_FUNCTION__, e.what());
     } catch (...) {
-      report_handler_failure(std::source_location::current().function_name(), nullptr);
+      report_handler_failure(__PRETTY_FUNCTION__, nullptr);
     }
     if constexpr (!std::is_void_v<R>) return R{};
   }
@@ -124,7 +125,7 @@ struct Trampoline<Handler, R, List<A...>, Data> {
   // Whether `signal` passes what the handler takes: as many parameters, and a result exactly
   // when it has one.
   static void check(gpointer instance, const char* signal) noexcept {
-    const char* where = std::source_location::current().function_name();
+    const char* where = __PRETTY_FUNCTION__;
     const GType type = G_TYPE_FROM_INSTANCE(instance);
     guint id = 0;
     GQuark detail = 0;
@@ -217,6 +218,34 @@ constexpr auto callback() {
   static_assert(std::is_pointer_v<typename Split::last>, "the handler's last parameter is its data pointer");
   using Data = std::remove_pointer_t<typename Split::last>;
   return &callbacks::Trampoline<Handler, typename T::Result, typename Split::type, Data>::call;
+}
+
+namespace callbacks {
+
+template <auto Handler, class Data>
+struct WeakTrampoline {
+  static void call(gpointer data, GObject* gone) noexcept {
+    try {
+      Handler(static_cast<Data*>(data), gone);
+    } catch (const std::exception& e) {
+      report_handler_failure(__PRETTY_FUNCTION__, e.what());
+    } catch (...) {
+      report_handler_failure(__PRETTY_FUNCTION__, nullptr);
+    }
+  }
+};
+
+template <class Data>
+Data* weak_data(void (*)(Data*, GObject*));
+
+}  // namespace callbacks
+
+// The C function for a weak notification (g_object_weak_ref), whose data comes first:
+// Handler(Data*, GObject* where_the_object_was), guarded.
+template <auto Handler>
+constexpr GWeakNotify weak_notify() {
+  using Data = std::remove_pointer_t<decltype(callbacks::weak_data(Handler))>;
+  return &callbacks::WeakTrampoline<Handler, Data>::call;
 }
 
 // Per-view state, one way (the web view and window objects, the chrome around a view, the

@@ -56,11 +56,6 @@ Result<std::string> web_extension_directory() {
 GtkHost::GtkHost(app::Host& host, std::string profile_name) : host_(host), profile_name_(std::move(profile_name)) {}
 
 GtkHost::~GtkHost() {
-  if (GtkSettings* settings = gtk_settings_get_default()) {
-    for (gulong handler : theme_handlers_) {
-      if (handler != 0) g_signal_handler_disconnect(settings, handler);
-    }
-  }
   // The sandbox's folders for this run's web processes (the processes may still be ending: what
   // they were given is theirs already).
   if (web_context_) remove_sandbox_litter(LitterSweep::ThisProcess);
@@ -191,8 +186,8 @@ Result<int> GtkHost::run() {
   startup_step("host built (plugins, scripts)");
 
   if (GtkSettings* settings = gtk_settings_get_default()) {
-    theme_handlers_[0] = connect<on_theme_setting>(settings, "notify::gtk-theme-name", this);
-    theme_handlers_[1] = connect<on_theme_setting>(settings, "notify::gtk-application-prefer-dark-theme", this);
+    connections_.add<on_theme_setting>(settings, "notify::gtk-theme-name", this);
+    connections_.add<on_theme_setting>(settings, "notify::gtk-application-prefer-dark-theme", this);
   }
   follow_system_color_scheme();
   startup_step("theme settings read");

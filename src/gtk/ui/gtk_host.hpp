@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/host.hpp"
+#include "bridge/request_budget.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 
@@ -44,6 +46,8 @@ class GtkHost final : public host::Runtime {
   [[nodiscard]] app::Host& host() const { return host_; }
   [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
   [[nodiscard]] std::span<const std::uint8_t> document_secret() const { return document_secret_; }
+  // What the command endpoint's request bodies may hold, all web views of the host together.
+  [[nodiscard]] bridge::RequestBudget& request_budget() { return request_budget_; }
 
   // One process per user and profile (single_instance.hpp): a later launch hands over to this
   // one, which brings its windows forward. The program sets it; the test tools, which run side
@@ -94,7 +98,8 @@ class GtkHost final : public host::Runtime {
   int exit_code_ = 0;
   std::string setup_failure_;
   bool setup_failed_ = false;
-  gulong theme_handlers_[2] = {0, 0};
+  bridge::RequestBudget request_budget_;
+  Connections connections_;  // last: undone first
 };
 
 // Where the web-process extension lives: beside the executable in the build tree, or in the

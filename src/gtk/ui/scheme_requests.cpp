@@ -114,12 +114,6 @@ void dispatch_endpoint_request(GtkHost& app, WebKitURISchemeRequest* request, co
   }
 }
 
-// What the command endpoint's request bodies may hold of this process, all web views together.
-bridge::RequestBudget& request_budget() {
-  static bridge::RequestBudget budget;
-  return budget;
-}
-
 // Reads a request body to its end without blocking the UI thread. The chunks are kept as they
 // come and joined once, so a large body is never copied while it grows.
 struct BodyRead {
@@ -128,7 +122,7 @@ struct BodyRead {
   std::weak_ptr<GtkHostWebview> webview;
   host::HttpRequest http;
   GObjectHandle<GInputStream> stream;
-  bridge::RequestBudget::Hold hold = request_budget().open();
+  bridge::RequestBudget::Hold hold;
   std::vector<GBytesHandle> chunks;
   // Answered, or handed to the endpoint, whose responder answers; until then the destructor
   // owes WebKit the answer (a read that ends by an exception).
@@ -136,7 +130,12 @@ struct BodyRead {
 
   BodyRead(GtkHost* a, WebKitURISchemeRequest* r, std::weak_ptr<GtkHostWebview> w, host::HttpRequest h,
            GObjectHandle<GInputStream> s)
-      : app(a), request(retain(r)), webview(std::move(w)), http(std::move(h)), stream(std::move(s)) {}
+      : app(a),
+        request(retain(r)),
+        webview(std::move(w)),
+        http(std::move(h)),
+        stream(std::move(s)),
+        hold(a->request_budget().open()) {}
   BodyRead(const BodyRead&) = delete;
   BodyRead& operator=(const BodyRead&) = delete;
   ~BodyRead() {

@@ -30,7 +30,6 @@ bool session_bus_present() {
 }
 
 SingleInstance::~SingleInstance() {
-  if (application_) g_signal_handlers_disconnect_by_data(application_.get(), this);
   if (lock_fd_ >= 0) close(lock_fd_);  // the lock goes with it
 }
 
@@ -44,7 +43,7 @@ SingleInstance::Claim SingleInstance::claim(const std::string& application_id,
   on_activate_ = std::move(on_activate);
   if (session_bus_present() && g_application_id_is_valid(application_id.c_str())) {
     application_ = adopt(g_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-    connect<on_activate_signal>(application_.get(), "activate", this);
+    connections_.add<on_activate_signal>(application_.get(), "activate", this);
     GErrorHandle error;
     if (!g_application_register(application_.get(), nullptr, out(error))) {
       // A bus that does not answer: the profile's lock still keeps a second process out.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "support/result.hpp"
 
@@ -41,6 +42,7 @@ class SingleInstance {
   GObjectHandle<GApplication> application_;
   std::function<void()> on_activate_;
   int lock_fd_ = -1;
+  Connections connections_;  // last: undone first
 };
 
 // Whether a session bus is there to be reached without starting one: the address in the

@@ -82,7 +82,6 @@ GtkHostWebview::GtkHostWebview(GtkHost& app, const std::shared_ptr<GtkHostWindow
 
 GtkHostWebview::~GtkHostWebview() {
   if (leave_source_ != 0) g_source_remove(leave_source_);
-  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
 }
 
 Result<std::shared_ptr<GtkHostWebview>> GtkHostWebview::create(GtkHost& app, const std::shared_ptr<GtkHostWindow>& window,
@@ -131,27 +130,27 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
     webkit_web_view_set_background_color(view_, &clear);
   }
 
-  connect<on_create>(widget, "create", this);
-  connect<on_close>(widget, "close", this);
-  connect<on_decide_policy>(widget, "decide-policy", this);
-  connect<on_destroy>(widget, "destroy", this);
-  connect<on_load_changed>(widget, "load-changed", this);
-  connect<on_context_menu>(widget, "context-menu", this);
-  connect<on_user_message>(widget, "user-message-received", this);
-  connect<on_web_process_terminated>(widget, "web-process-terminated", this);
-  connect<on_show_notification>(widget, "show-notification", this);
+  connections_.add<on_create>(widget, "create", this);
+  connections_.add<on_close>(widget, "close", this);
+  connections_.add<on_decide_policy>(widget, "decide-policy", this);
+  connections_.add<on_destroy>(widget, "destroy", this);
+  connections_.add<on_load_changed>(widget, "load-changed", this);
+  connections_.add<on_context_menu>(widget, "context-menu", this);
+  connections_.add<on_user_message>(widget, "user-message-received", this);
+  connections_.add<on_web_process_terminated>(widget, "web-process-terminated", this);
+  connections_.add<on_show_notification>(widget, "show-notification", this);
   recover_from_crashes(view_, label_, start_url_);
   attach_permission_prompts(view_);
   attach_downloads(view_);
   attach_page_dialogs(view_);
   // Runs before the widget's own event handling.
-  connect<on_event>(widget, "event", this);
+  connections_.add<on_event>(widget, "event", this);
   if (drag_drop_enabled_) {
     // Connected handlers run before WebKit's own, so file drags stop here.
-    connect<on_drag_motion>(widget, "drag-motion", this);
-    connect<on_drag_drop>(widget, "drag-drop", this);
-    connect<on_drag_leave>(widget, "drag-leave", this);
-    connect<on_drag_data_received>(widget, "drag-data-received", this);
+    connections_.add<on_drag_motion>(widget, "drag-motion", this);
+    connections_.add<on_drag_drop>(widget, "drag-drop", this);
+    connections_.add<on_drag_leave>(widget, "drag-leave", this);
+    connections_.add<on_drag_data_received>(widget, "drag-data-received", this);
   }
   return {};
 }
@@ -260,8 +259,8 @@ gboolean GtkHostWebview::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
 // The page asked to close: the web view goes, the window stays empty until the user closes it.
 void GtkHostWebview::on_close(WebKitWebView* view, GtkHostWebview*) { gtk_widget_destroy(GTK_WIDGET(view)); }
 
-void GtkHostWebview::on_destroy(GtkWidget* widget, GtkHostWebview* self) {
-  g_signal_handlers_disconnect_by_data(widget, self);
+void GtkHostWebview::on_destroy(GtkWidget*, GtkHostWebview* self) {
+  self->connections_.disconnect_all();
   auto keep = self->shared_from_this();
   self->view_ = nullptr;
   if (self->leave_source_ != 0) {

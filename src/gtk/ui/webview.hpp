@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gtk/protocol/callbacks.hpp"
 #include "host/hooks.hpp"
 #include "manifest/manifest.hpp"
 
@@ -95,6 +96,7 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   };
   std::optional<Drag> drag_;
   guint leave_source_ = 0;
+  Connections connections_;  // the widget's, undone when it is destroyed or this goes
 };
 
 }  // namespace ordavin::gtk

@@ -97,7 +97,7 @@ GtkHostWindow::GtkHostWindow(GtkHost& app, const manifest::WindowRecord& record)
 GtkHostWindow::~GtkHostWindow() {
   unwatch_work_area();
   if (window_ != nullptr) {
-    g_signal_handlers_disconnect_by_data(window_, this);
+    connections_.disconnect_all();  // its destroy is ours: nothing of it may reach us now
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
 }
@@ -159,13 +159,13 @@ Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(GtkHost& app, const
   if (record.fullscreen) gtk_window_fullscreen(window);
 
   close_through_dialogs(window);
-  connect<on_delete>(widget, "delete-event", self.get());
-  connect<on_destroy>(widget, "destroy", self.get());
-  connect<on_configure>(widget, "configure-event", self.get());
-  connect<on_focus_in>(widget, "focus-in-event", self.get());
-  connect<on_focus_out>(widget, "focus-out-event", self.get());
-  connect<on_scale_changed>(widget, "notify::scale-factor", self.get());
-  connect<on_realize>(widget, "realize", self.get());
+  self->connections_.add<on_delete>(widget, "delete-event", self.get());
+  self->connections_.add<on_destroy>(widget, "destroy", self.get());
+  self->connections_.add<on_configure>(widget, "configure-event", self.get());
+  self->connections_.add<on_focus_in>(widget, "focus-in-event", self.get());
+  self->connections_.add<on_focus_out>(widget, "focus-out-event", self.get());
+  self->connections_.add<on_scale_changed>(widget, "notify::scale-factor", self.get());
+  self->connections_.add<on_realize>(widget, "realize", self.get());
   self->last_theme_ = current_theme();
   return self;
 }
@@ -213,9 +213,9 @@ gboolean GtkHostWindow::on_delete(GtkWidget*, GdkEvent*, GtkHostWindow* self) {
   return self->raise(event) ? TRUE : FALSE;
 }
 
-void GtkHostWindow::on_destroy(GtkWidget* widget, GtkHostWindow* self) {
+void GtkHostWindow::on_destroy(GtkWidget*, GtkHostWindow* self) {
   self->unwatch_work_area();
-  g_signal_handlers_disconnect_by_data(widget, self);
+  self->connections_.disconnect_all();
   self->window_ = nullptr;
   host::WindowEvent event;
   event.kind = host::WindowEvent::Kind::Destroyed;

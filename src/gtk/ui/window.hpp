@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gtk/protocol/callbacks.hpp"
 #include "host/hooks.hpp"
 #include "host/placement.hpp"
 #include "manifest/manifest.hpp"
@@ -109,6 +110,7 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
   FitKey fitted_for_;
   // The root window whose work area is watched (X11), while the window is realized.
   GdkWindow* work_area_root_ = nullptr;
+  Connections connections_;  // the widget's, undone when it is destroyed or this goes
 };
 
 // Monitor facts in physical pixels.

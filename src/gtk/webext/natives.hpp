@@ -15,7 +15,6 @@
 #include <array>
 #include <exception>
 #include <memory>
-#include <source_location>
 #include <type_traits>
 
 #include "gtk/protocol/callbacks.hpp"
@@ -55,9 +54,9 @@ struct Trampoline<Handler, R, callbacks::List<A...>, Data> {
     try {
       return Handler(a..., static_cast<Data*>(data));
     } catch (const std::exception& e) {
-      callbacks::report_handler_failure(std::source_location::current().function_name(), e.what());
+      callbacks::report_handler_failure(__PRETTY_FUNCTION__, e.what());
     } catch (...) {
-      callbacks::report_handler_failure(std::source_location::current().function_name(), nullptr);
+      callbacks::report_handler_failure(__PRETTY_FUNCTION__, nullptr);
     }
     throw_failure();
     if constexpr (!std::is_void_v<R>) return nullptr;

@@ -60,17 +60,15 @@ struct FrameWatch {
   guint64 frame_id;
 };
 
-void forget_frame(gpointer data, GObject*) {
-  std::unique_ptr<FrameWatch> watch(static_cast<FrameWatch*>(data));
-  gtk::guarded("forgetting a frame", [&] {
-    State& state = *watch->state;
-    auto it = state.documents.find(watch->frame_id);
-    if (it != state.documents.end()) {
-      auto document = it->second;
-      state.documents.erase(it);
-      send_to_view(document, kFrameRemoved, g_variant_new("(t)", watch->frame_id));
-    }
-  });
+void forget_frame(FrameWatch* data, GObject*) {
+  std::unique_ptr<FrameWatch> watch(data);
+  State& state = *watch->state;
+  auto it = state.documents.find(watch->frame_id);
+  if (it != state.documents.end()) {
+    auto document = it->second;
+    state.documents.erase(it);
+    send_to_view(document, kFrameRemoved, g_variant_new("(t)", watch->frame_id));
+  }
 }
 
 std::string origin_of(JSCValue* global) {
@@ -98,7 +96,7 @@ void page_world_cleared(State& state, WebKitScriptWorld* world, WebKitWebPage* p
   auto previous = state.documents.find(document->frame_id);
   const bool known_frame = previous != state.documents.end();
   state.documents.insert_or_assign(document->frame_id, document);
-  if (!known_frame) g_object_weak_ref(G_OBJECT(frame), forget_frame, new FrameWatch{&state, document->frame_id});
+  if (!known_frame) g_object_weak_ref(G_OBJECT(frame), gtk::weak_notify<forget_frame>(), new FrameWatch{&state, document->frame_id});
 
   define_hidden(global.get(), names::kNativePost, bound<native_post>(context.get(), state, document));
   define_hidden(global.get(), names::kNativeHandOver, bound<native_hand_over>(context.get(), state, document));
