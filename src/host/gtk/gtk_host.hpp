@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/host.hpp"
+#include "host/gtk/error_page.hpp"
 #include "host/gtk/frame_messages.hpp"
 #include "host/gtk/glib_handles.hpp"
 
@@ -48,6 +49,9 @@ class GtkHost final : public host::Runtime {
   std::function<void(GtkHost&)> on_windows_created;
   // Called on the UI thread each time a load of a web view's main frame finished.
   std::function<void(GtkHostWebview&)> on_load_finished;
+  // How long a main-frame load may go without progress, and how often a failed one is retried
+  // (tests shorten them). Set before run().
+  LoadTimes load_times;
 
   // The GTK web view object behind a WebKitWebView, if it is one of ours.
   [[nodiscard]] std::shared_ptr<GtkHostWebview> find_webview(WebKitWebView* view) const;
@@ -87,6 +91,8 @@ class GtkHost final : public host::Runtime {
   int exit_code_ = 0;
   std::string setup_failure_;
   bool setup_failed_ = false;
+  std::string profile_problem_;  // why the profile is not kept this run; empty when it is
+  bool profile_problem_said_ = false;
   gulong theme_handlers_[2] = {0, 0};
 };
 

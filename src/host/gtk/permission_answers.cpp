@@ -69,6 +69,7 @@ void on_initialize_notification_permissions(WebKitWebContext* context, gpointer)
 void load_permission_answers(const std::string& profile_folder) {
   if (g_answers != nullptr) return;
   g_answers = new Answers{};
+  if (profile_folder.empty()) return;  // a run without a profile on disk keeps them in memory
   g_answers->path = GCharHandle(g_build_filename(profile_folder.c_str(), kStoreFile, nullptr)).get();
   gchar* raw = nullptr;
   gsize size = 0;

@@ -11,7 +11,8 @@
 namespace ordavin::gtk {
 
 // Reads the answers kept in `profile_folder` once per run; later calls do nothing. A file that
-// cannot be read as answers is kept under a name of its own and the answers start afresh.
+// cannot be read as answers is kept under a name of its own and the answers start afresh. With
+// no folder (a run whose profile cannot be kept) the answers last for the run only.
 void load_permission_answers(const std::string& profile_folder);
 
 // Keeps `answer` for every kind, and writes the answers out.

@@ -14,4 +14,7 @@ namespace ordavin::gtk {
 // own 0700 still keeps other users out.
 Status make_profile_folder_private(const std::string& folder);
 
+// Whether a file can be created and written in `folder` (one is made and removed).
+Status check_profile_folder_writable(const std::string& folder);
+
 }  // namespace ordavin::gtk

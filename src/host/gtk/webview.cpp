@@ -6,6 +6,7 @@
 #include "host/gtk/gtk_host.hpp"
 #include "host/gtk/crash_page.hpp"
 #include "host/gtk/downloads.hpp"
+#include "host/gtk/error_page.hpp"
 #include "host/gtk/frame_messages.hpp"
 #include "host/gtk/glib_handles.hpp"
 #include "host/gtk/permissions.hpp"
@@ -138,6 +139,7 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   g_signal_connect(widget, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   recover_from_crashes(view_, label_, start_url_);
+  show_error_pages(view_, label_, app_.load_times);
   attach_permission_prompts(view_);
   attach_downloads(view_);
   // Runs before the widget's own event handling.

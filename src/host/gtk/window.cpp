@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "host/gtk/error_page.hpp"
 #include "host/gtk/gtk_host.hpp"
 #include "host/gtk/browser_keys.hpp"
 #include "host/gtk/glib_handles.hpp"
@@ -169,7 +170,8 @@ void GtkHostWindow::show() {
 void GtkHostWindow::attach_webview(const std::shared_ptr<GtkHostWebview>& webview) {
   webviews_.push_back(webview);
   if (window_ != nullptr && webview->view() != nullptr) {
-    gtk_container_add(GTK_CONTAINER(window_), view_frame_new(webview->view(), with_browser_keys(webview->view())));
+    gtk_container_add(GTK_CONTAINER(window_), view_frame_new(webview->view(),
+                                                                 with_load_progress(webview->view(), with_browser_keys(webview->view()))));
     gtk_widget_grab_focus(GTK_WIDGET(webview->view()));
   }
 }
