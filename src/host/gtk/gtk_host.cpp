@@ -165,6 +165,11 @@ Result<int> GtkHost::run() {
 
   become_ui_thread();
   route_log_to_glib();
+  // Before GTK or WebKit reads the user's folders.
+  for (const std::string& dropped : drop_unusable_user_folders()) {
+    log::warn("ordavin::host", dropped + "; the default folder is used for this run");
+    if (profile_problem_.empty()) profile_problem_ = dropped;
+  }
   sandbox_check_ = std::make_unique<SandboxCheck>();
   // The desktop knows the program by the manifest's identifier: it is the window class (X11)
   // and the application id (Wayland), which match the installed desktop entry's name.

@@ -86,6 +86,23 @@ Status make_profile_folder_private(const std::string& folder) {
   return {};
 }
 
+std::vector<std::string> drop_unusable_user_folders() {
+  std::vector<std::string> dropped;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+    const char* value = g_getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    struct stat info {};
+    const bool found = stat(value, &info) == 0;
+    const int code = errno;
+    // A folder that is only missing can still be made, and nothing below it trips the sandbox.
+    if ((found && S_ISDIR(info.st_mode)) || (!found && code == ENOENT)) continue;
+    dropped.push_back(std::string(name) + " names " + value + ", which " +
+                      (found ? std::string("is not a folder") : "cannot be used (" + std::string(std::strerror(code)) + ")"));
+    g_unsetenv(name);
+  }
+  return dropped;
+}
+
 Status check_profile_folder_writable(const std::string& folder) {
   // Trying is the only sure test: a read-only mount, an access list or a full disk all say no
   // only when something is written.
