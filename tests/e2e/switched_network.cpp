@@ -1,9 +1,7 @@
 #include "switched_network.hpp"
 
 #include <gio/gio.h>
-#include <glib-unix.h>
-
-#include <csignal>
+#include <string>
 
 namespace {
 
@@ -21,6 +19,7 @@ struct SwitchedNetworkClass {
 GType switched_network_type();
 
 SwitchedNetwork* the_network = nullptr;
+gboolean initially_available = TRUE;
 
 void get_property(GObject* object, guint id, GValue* value, GParamSpec*) {
   const gboolean available = reinterpret_cast<SwitchedNetwork*>(object)->available;
@@ -55,16 +54,22 @@ void class_init(gpointer klass, gpointer) {
 
 void instance_init(GTypeInstance* instance, gpointer) {
   auto* self = reinterpret_cast<SwitchedNetwork*>(instance);
-  self->available = TRUE;
+  self->available = initially_available;
   the_network = self;
 }
 
 void monitor_init(gpointer iface, gpointer) { static_cast<GNetworkMonitorInterface*>(iface)->can_reach = can_reach; }
 
+gboolean init(GInitable*, GCancellable*, GError**) { return TRUE; }
+
+void initable_init(gpointer iface, gpointer) { static_cast<GInitableIface*>(iface)->init = init; }
+
 GType switched_network_type() {
   static GType type = [] {
     GType made = g_type_register_static_simple(G_TYPE_OBJECT, "OrdavinSwitchedNetwork", sizeof(SwitchedNetworkClass),
                                                class_init, sizeof(SwitchedNetwork), instance_init, GTypeFlags{});
+    const GInterfaceInfo initable{initable_init, nullptr, nullptr};
+    g_type_add_interface_static(made, G_TYPE_INITABLE, &initable);
     const GInterfaceInfo monitor{monitor_init, nullptr, nullptr};
     g_type_add_interface_static(made, G_TYPE_NETWORK_MONITOR, &monitor);
     return made;
@@ -72,11 +77,16 @@ GType switched_network_type() {
   return type;
 }
 
-gboolean on_switch(gpointer data) {
-  const gboolean available = GPOINTER_TO_INT(data);
+// The switch is a file: "off" in it switches the network off, anything else on.
+gboolean on_tick(gpointer data) {
+  gchar* text = nullptr;
+  const bool off = g_file_get_contents(static_cast<const char*>(data), &text, nullptr, nullptr) &&
+                   g_strstr_len(text, -1, "off") != nullptr;
+  g_free(text);
+  const gboolean available = off ? FALSE : TRUE;
   GNetworkMonitor* monitor = g_network_monitor_get_default();
   auto* self = reinterpret_cast<SwitchedNetwork*>(monitor);
-  if (self != the_network) return G_SOURCE_CONTINUE;  // someone else's monitor won: nothing to switch
+  if (self != the_network || self->available == available) return G_SOURCE_CONTINUE;
   self->available = available;
   g_object_notify(G_OBJECT(monitor), "network-available");
   g_signal_emit_by_name(monitor, "network-changed", available);
@@ -85,10 +95,14 @@ gboolean on_switch(gpointer data) {
 
 }  // namespace
 
-void install_switched_network() {
+void install_switched_network(const char* switch_file) {
   g_io_extension_point_register(G_NETWORK_MONITOR_EXTENSION_POINT_NAME);
   g_io_extension_point_implement(G_NETWORK_MONITOR_EXTENSION_POINT_NAME, switched_network_type(),
                                  "ordavin-switched", 1000);
-  g_unix_signal_add(SIGUSR1, on_switch, GINT_TO_POINTER(FALSE));
-  g_unix_signal_add(SIGUSR2, on_switch, GINT_TO_POINTER(TRUE));
+  gchar* text = nullptr;
+  if (g_file_get_contents(switch_file, &text, nullptr, nullptr) && g_strstr_len(text, -1, "off") != nullptr) {
+    initially_available = FALSE;
+  }
+  g_free(text);
+  g_timeout_add(100, on_tick, g_strdup(switch_file));
 }

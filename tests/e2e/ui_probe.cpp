@@ -16,8 +16,8 @@
 //   page: {"uri", "value"}
 // ORDAVIN_UI_PROBE_STALL_SECONDS and ORDAVIN_UI_PROBE_RETRY_SECONDS shorten the time a load may
 // go without progress and the first wait before a failed load is tried again. With
-// ORDAVIN_UI_PROBE_SWITCHED_NETWORK set, the network monitor is one that SIGUSR1 switches off
-// and SIGUSR2 on again.
+// ORDAVIN_UI_PROBE_SWITCHED_NETWORK naming a file, the network monitor is one that the file
+// switches: the network is gone while the file says "off".
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -190,7 +190,7 @@ double seconds_from(const char* name, double fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("ORDAVIN_UI_PROBE_SWITCHED_NETWORK") != nullptr) install_switched_network();
+  if (const char* network = std::getenv("ORDAVIN_UI_PROBE_SWITCHED_NETWORK")) install_switched_network(network);
   log::set_sink([](log::Level level, std::string_view target, std::string_view message) {
     print("log", {{"level", log::level_name(level)}, {"target", target}, {"message", message}});
   });

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gio/gio.h>
 
@@ -137,14 +139,27 @@ Failure classify(const GError* error) {
   return failure;
 }
 
+// Every problem the certificate has, in words.
 std::string certificate_problem(GTlsCertificateFlags flags) {
-  if ((flags & G_TLS_CERTIFICATE_BAD_IDENTITY) != 0) return "its certificate is made out for a different site";
-  if ((flags & G_TLS_CERTIFICATE_EXPIRED) != 0) return "its certificate has expired";
-  if ((flags & G_TLS_CERTIFICATE_NOT_ACTIVATED) != 0) return "its certificate is not valid yet";
-  if ((flags & G_TLS_CERTIFICATE_REVOKED) != 0) return "its certificate has been revoked";
-  if ((flags & G_TLS_CERTIFICATE_UNKNOWN_CA) != 0) return "its certificate is not signed by an authority this computer trusts";
-  if ((flags & G_TLS_CERTIFICATE_INSECURE) != 0) return "its certificate uses an insecure algorithm";
-  return "its certificate is not valid";
+  static constexpr std::pair<GTlsCertificateFlags, const char*> kProblems[] = {
+      {G_TLS_CERTIFICATE_UNKNOWN_CA, "is not signed by an authority this computer trusts"},
+      {G_TLS_CERTIFICATE_BAD_IDENTITY, "is made out for a different site"},
+      {G_TLS_CERTIFICATE_EXPIRED, "has expired"},
+      {G_TLS_CERTIFICATE_NOT_ACTIVATED, "is not valid yet"},
+      {G_TLS_CERTIFICATE_REVOKED, "has been revoked"},
+      {G_TLS_CERTIFICATE_INSECURE, "uses an insecure algorithm"},
+  };
+  std::vector<const char*> found;
+  for (const auto& [flag, words] : kProblems) {
+    if ((flags & flag) != 0) found.push_back(words);
+  }
+  if (found.empty()) return "its certificate is not valid";
+  std::string text = "its certificate";
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    text += i == 0 ? " " : (i + 1 == found.size() ? " and " : ", ");
+    text += found[i];
+  }
+  return text;
 }
 
 struct Words {
