@@ -25,7 +25,7 @@ def harness_from_command_line(doc):
     parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('build', nargs='?', default='build/default')
     args = parser.parse_args()
-    return os.path.join(args.build, 'src', 'host', 'gtk', 'ordavin-harness')
+    return os.path.join(args.build, 'src', 'gtk', 'ordavin-harness')
 
 
 class CpuSampler:

@@ -27,7 +27,7 @@ def main():
     parser.add_argument('build', nargs='?', default='build/default')
     parser.add_argument('--runs', type=int, default=5)
     args = parser.parse_args()
-    gtk = os.path.join(args.build, 'src', 'host', 'gtk')
+    gtk = os.path.join(args.build, 'src', 'gtk')
     harness, program = os.path.join(gtk, 'ordavin-harness'), os.path.join(gtk, 'ordavin')
 
     xvfb, server = Xvfb(), PageServer()

@@ -14,7 +14,7 @@ if(NOT WIN32 AND ORDAVIN_BUILD_HOST)
   pkg_check_modules(WEBKIT_EXT REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 endif()
 if(NOT WIN32)
-  # The external open's hand-off (part of the portable library on Linux, host or not).
+  # The glue's protocol library and the external open's hand-off (built with the host or not).
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 endif()
 

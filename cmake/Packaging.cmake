@@ -2,7 +2,7 @@
 #
 #   <bindir>/ordavin                                  the program
 #   <libdir>/ordavin/webext/libordavin-webext.so      its web-process extension, found from the
-#                                                     program's own folder (src/host/gtk/app.cpp)
+#                                                     program's own folder (src/gtk/ui/gtk_host.cpp)
 #   <datadir>/applications/<identifier>.desktop       desktop entry; Exec names the installed program
 #   <datadir>/icons/hicolor/<size>/apps/<identifier>.png (and scalable/.svg)
 #   <datadir>/metainfo/<identifier>.metainfo.xml      AppStream metadata

@@ -1,7 +1,6 @@
 #include "app/host.hpp"
 
 #include "app/hooks_factory.hpp"
-#include "commands/shell.hpp"
 
 namespace ordavin::app {
 
@@ -52,9 +51,9 @@ host::HttpResponse Host::answer_local(std::string_view url, std::string_view win
   return host::answer_local_request(url, *assets_, window_origin, local_settings_);
 }
 
-Startup program_startup(std::function<Status(Host&)> run_loop) {
+Startup program_startup(commands::Handoff handoff, std::function<Status(Host&)> run_loop) {
   Startup startup;
-  startup.make_shell_plugin = commands::make_shell_plugin;
+  startup.make_shell_plugin = [handoff = std::move(handoff)] { return commands::make_shell_plugin(handoff); };
   startup.run_host = [run_loop = std::move(run_loop)](HostBuilder builder, host::Context context) {
     HostConfig config;
     config.hooks_factory = program_hooks();

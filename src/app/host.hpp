@@ -10,6 +10,7 @@
 
 #include "app/context.hpp"
 #include "app/startup.hpp"
+#include "commands/shell.hpp"
 #include "host/hooks.hpp"
 #include "host/local_origin.hpp"
 
@@ -65,8 +66,9 @@ class Host {
 };
 
 // The program's start-up, the same on every platform: the external-open plugin and the page
-// bridge's hooks over the compiled-in access table. `run_loop` is the platform's part: it builds
-// the host (Host::build) and runs the event loop until the last window has closed.
-Startup program_startup(std::function<Status(Host&)> run_loop);
+// bridge's hooks over the compiled-in access table. The platform's parts: `handoff`, the
+// external open's hand-off to the system, and `run_loop`, which builds the host (Host::build)
+// and runs the event loop until the last window has closed.
+Startup program_startup(commands::Handoff handoff, std::function<Status(Host&)> run_loop);
 
 }  // namespace ordavin::app

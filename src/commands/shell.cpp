@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "commands/shell_handoff.hpp"
 #include "host/context.hpp"
 #include "support/log.hpp"
 #include "support/unicode_case.hpp"
@@ -118,6 +117,6 @@ Status ShellPlugin::open(const std::string& path, const std::optional<std::strin
 
 const std::optional<OpenScope>& ShellPlugin::scope() const { return state_->scope; }
 
-std::unique_ptr<bridge::Plugin> make_shell_plugin() { return std::make_unique<ShellPlugin>(open_with_system); }
+std::unique_ptr<bridge::Plugin> make_shell_plugin(Handoff handoff) { return std::make_unique<ShellPlugin>(std::move(handoff)); }
 
 }  // namespace ordavin::commands

@@ -40,7 +40,15 @@ inline constexpr std::string_view kOpenDeniedWarning =
     "open() command called but the plugin configuration denies calls from JavaScript; set "
     "`plugins > shell > open` in the application manifest to true or to a validation regex";
 
-// The system hand-off (open_with_system in production, a recorder in tests).
+// The hand-off of the external open to the operating system, supplied by the platform glue (a
+// recorder in tests). It opens `path` (a web, mail or telephone address, or a file-system path)
+// with the system's default handler, or, when `program` is given, starts that program (the name
+// handed to the system, e.g. "google-chrome") with `path` as its single argument. It blocks the
+// calling worker until the system has taken the target and waits for nothing after that; it may
+// run on several workers at once. A target or program containing a NUL fails (it would reach the
+// system cut short, and the shortened target is not the one the scope approved). A failure
+// carries the system's message and code: "{message} (os error {code})"; the caller adds its own
+// prefix.
 using Handoff = std::function<Status(const std::string& path, const std::optional<std::string>& program)>;
 
 class ShellPlugin final : public bridge::Plugin {
@@ -71,8 +79,8 @@ class ShellPlugin final : public bridge::Plugin {
   std::shared_ptr<State> state_;
 };
 
-// The plugin with the platform's hand-off (open_with_system).
-std::unique_ptr<bridge::Plugin> make_shell_plugin();
+// The plugin with the platform's hand-off.
+std::unique_ptr<bridge::Plugin> make_shell_plugin(Handoff handoff);
 
 }  // namespace ordavin::commands
 

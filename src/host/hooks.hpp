@@ -1,5 +1,5 @@
 #pragma once
-// The seams between the platform layer (src/host/gtk, src/host/win) and the portable page
+// The seams between the platform layer (src/gtk, src/win) and the portable page
 // bridge, events and channels. The platform layer creates windows and web views and calls these
 // hooks; the portable side supplies them once, when the application is built, and reaches the
 // live windows and web views through `Runtime`.

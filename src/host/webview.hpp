@@ -1,6 +1,6 @@
 #pragma once
 // The platform boundary: what the portable host asks of a live web view, and what a platform
-// layer hands to the portable host. Only src/host/gtk and src/host/win implement it.
+// layer hands to the portable host. Only src/gtk and src/win implement it.
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // The few operating-system services start-up needs, implemented once per platform
-// (os_posix.cpp here, src/host/win for Windows).
+// (os_posix.cpp here, src/win for Windows).
 #include <cstddef>
 #include <cstdint>
 #include <functional>

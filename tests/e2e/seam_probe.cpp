@@ -23,8 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/gtk/harness.hpp"
-#include "host/gtk/webview.hpp"
+#include "gtk/harness/harness.hpp"
+#include "gtk/ui/webview.hpp"
 
 namespace {
 

@@ -27,8 +27,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/gtk/harness.hpp"
-#include "host/gtk/webview.hpp"
+#include "gtk/harness/harness.hpp"
+#include "gtk/ui/webview.hpp"
 #include "support/log.hpp"
 #include "switched_network.hpp"
 

@@ -18,9 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "commands/shell_handoff.hpp"
+#include "gtk/ui/shell_handoff.hpp"
 
-namespace ordavin::commands {
+namespace ordavin::gtk {
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,4 +174,4 @@ TEST_F(LinuxHandoff, PathsGoToTheHandlerForTheirType) {
 }
 
 }  // namespace
-}  // namespace ordavin::commands
+}  // namespace ordavin::gtk

@@ -455,7 +455,9 @@ TEST_F(AssembledShell, LinkInterceptionComesFirstAmongTheGroupScripts) {
 
 TEST(ShellStartup, InvalidScopeStopsStartUp) {
   app::Startup s;
-  s.make_shell_plugin = make_shell_plugin;
+  s.make_shell_plugin = [] {
+    return make_shell_plugin([](const std::string&, const std::optional<std::string>&) { return Status{}; });
+  };
   s.build_context = [] {
     host::Context context = app::build_context();
     context.manifest.plugins["shell"] = {{"open", "https://(x"}};

@@ -10,7 +10,9 @@ namespace {
 
 Startup normal_startup() {
   Startup s;
-  s.make_shell_plugin = commands::make_shell_plugin;
+  s.make_shell_plugin = [] {
+    return commands::make_shell_plugin([](const std::string&, const std::optional<std::string>&) { return Status{}; });
+  };
   s.run_host = [](HostBuilder, host::Context) { return Status{}; };
   return s;
 }

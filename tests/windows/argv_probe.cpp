@@ -1,7 +1,7 @@
 // Started by the shell hand-off in win_checks: writes the arguments it received to the file named
 // by ORDAVIN_ARGV_OUT, as parsed by both Windows parsers (CommandLineToArgvW and the C runtime),
 // so that the check sees exactly what a program started this way gets.
-#include "host/win/win32.hpp"
+#include "win/win32.hpp"
 
 #include <shellapi.h>
 #include <stdlib.h>

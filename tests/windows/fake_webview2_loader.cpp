@@ -1,6 +1,6 @@
 // A stand-in for the WebView2 loader that reports an installed runtime, so the checks can run
 // the program's "runtime present" path. Only the one export the program looks up exists.
-#include "host/win/win32.hpp"
+#include "win/win32.hpp"
 
 #include <objbase.h>
 

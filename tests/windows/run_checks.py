@@ -458,7 +458,7 @@ def main():
     ap.add_argument('--version', required=True)
     args = ap.parse_args()
     source, build = os.path.abspath(args.source), os.path.abspath(args.build)
-    exe = os.path.join(build, 'src', 'host', 'win', 'ordavin.exe')
+    exe = os.path.join(build, 'src', 'win', 'ordavin.exe')
     out_dir = os.path.join(build, 'checks')
     os.makedirs(out_dir, exist_ok=True)
 

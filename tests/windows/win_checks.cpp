@@ -1,7 +1,7 @@
 // Checks of the Windows platform layer, run under wine by scripts/test-windows: start-up
 // services, the shell hand-off with the quoting table, and the main window. Prints one line per
 // check and closes with "N passed, N failed"; the exit status is 0 only when all passed.
-#include "host/win/win32.hpp"
+#include "win/win32.hpp"
 
 #include <array>
 #include <atomic>
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/startup.hpp"
-#include "commands/shell_handoff.hpp"
-#include "host/win/dpi.hpp"
-#include "host/win/host.hpp"
-#include "host/win/main_window.hpp"
+#include "win/shell_handoff.hpp"
+#include "win/dpi.hpp"
+#include "win/host.hpp"
+#include "win/main_window.hpp"
 #include "host/window_geometry.hpp"
 #include "manifest/manifest.hpp"
 #include "support/os.hpp"
@@ -116,7 +116,7 @@ void check_startup_services() {
 std::optional<std::string> probe_receives(const std::string& target, const std::wstring& probe, const std::wstring& out,
                                           std::string& error) {
   DeleteFileW(out.c_str());
-  ordavin::Status opened = ordavin::commands::open_with_system(target, to_utf8(probe));
+  ordavin::Status opened = ordavin::host::win::open_with_system(target, to_utf8(probe));
   if (!opened) {
     error = opened.message();
     return std::nullopt;
@@ -140,7 +140,7 @@ ordavin::Status open_dismissing_the_shell_message(const std::string& target, con
   std::atomic<bool> done{false};
   std::thread worker([&] {
     worker_id = GetCurrentThreadId();
-    result = ordavin::commands::open_with_system(target, program);
+    result = ordavin::host::win::open_with_system(target, program);
     done = true;
   });
   while (worker_id == 0) Sleep(1);
@@ -210,7 +210,7 @@ void check_shell_handoff() {
         no_file.ok() ? "it succeeded" : no_file.message());
   std::printf("# %s; the shell's message: %s\n", no_file.message().c_str(), dialog.c_str());
 
-  ordavin::Status nul = ordavin::commands::open_with_system(std::string("https://ab.example/\0.exe", 24), std::nullopt);
+  ordavin::Status nul = ordavin::host::win::open_with_system(std::string("https://ab.example/\0.exe", 24), std::nullopt);
   check(!nul.ok() && nul.message().ends_with(" (os error 87)"), "a target with a NUL character is refused",
         nul.ok() ? "it succeeded" : nul.message());
 }

@@ -1,0 +1,193 @@
+#include "gtk/chrome/browser_keys.hpp"
+
+#include <memory>
+
+#include "gtk/chrome/find_bar.hpp"
+#include "gtk/protocol/frame_messages.hpp"
+#include "gtk/protocol/glib_handles.hpp"
+
+namespace ordavin::gtk {
+namespace {
+
+enum class Action { None, Reload, ReloadBypassingCache, Back, Forward, Stop, Print, Find, FindNext, FindPrevious };
+
+constexpr guint kCtrl = GDK_CONTROL_MASK;
+constexpr guint kShift = GDK_SHIFT_MASK;
+constexpr guint kAlt = GDK_MOD1_MASK;
+
+// The key's symbol as the first keyboard layout has it, so that Ctrl+R is the same key under a
+// Cyrillic or Greek layout, as it is for GTK's own accelerators.
+guint base_keyval(const GdkEventKey* event) {
+  guint keyval = gdk_keyval_to_lower(event->keyval);
+  if (keyval < 0x80 || event->window == nullptr) return keyval;
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
+  guint latin = 0;
+  if (gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode, static_cast<GdkModifierType>(0), 0,
+                                          &latin, nullptr, nullptr, nullptr) &&
+      latin < 0x80) {
+    return gdk_keyval_to_lower(latin);
+  }
+  return keyval;
+}
+
+Action action_for(const GdkEventKey* event) {
+  const guint modifiers = static_cast<guint>(event->state) & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
+  switch (base_keyval(event)) {
+    case GDK_KEY_F5:
+      if (modifiers == 0) return Action::Reload;
+      if (modifiers == kCtrl || modifiers == kShift) return Action::ReloadBypassingCache;
+      return Action::None;
+    case GDK_KEY_r:
+      if (modifiers == kCtrl) return Action::Reload;
+      if (modifiers == (kCtrl | kShift)) return Action::ReloadBypassingCache;
+      return Action::None;
+    // From the find bar; the page's own come through on_history_key.
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return modifiers == kAlt ? Action::Back : Action::None;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return modifiers == kAlt ? Action::Forward : Action::None;
+    case GDK_KEY_Back:
+      return modifiers == 0 ? Action::Back : Action::None;
+    case GDK_KEY_Forward:
+      return modifiers == 0 ? Action::Forward : Action::None;
+    case GDK_KEY_Escape:
+      return modifiers == 0 ? Action::Stop : Action::None;
+    case GDK_KEY_p:
+      return modifiers == kCtrl ? Action::Print : Action::None;
+    case GDK_KEY_f:
+      return modifiers == kCtrl ? Action::Find : Action::None;
+    case GDK_KEY_F3:
+      if (modifiers == 0) return Action::FindNext;
+      return modifiers == kShift ? Action::FindPrevious : Action::None;
+    case GDK_KEY_g:
+      if (modifiers == kCtrl) return Action::FindNext;
+      return modifiers == (kCtrl | kShift) ? Action::FindPrevious : Action::None;
+    default:
+      return Action::None;
+  }
+}
+
+// What one web view's keys act on. Owned by the container, which outlives the web view when the
+// page closes itself.
+class BrowserKeys {
+ public:
+  explicit BrowserKeys(WebKitWebView* view) : view_(view), find_bar_(view) {
+    g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroyed), this);
+    g_signal_connect(view_, "user-message-received", G_CALLBACK(on_history_key), this);
+  }
+  ~BrowserKeys() {
+    if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
+    if (print_source_ != 0) g_source_remove(print_source_);
+  }
+  BrowserKeys(const BrowserKeys&) = delete;
+  BrowserKeys& operator=(const BrowserKeys&) = delete;
+
+  [[nodiscard]] GtkWidget* find_bar() const { return find_bar_.widget(); }
+
+  // Keys arrive here only when nothing below the container took them: the page (through
+  // WebKit's forwarding of the keys it did not handle) or the find bar.
+  static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<BrowserKeys*>(data);
+    return self->act(action_for(event)) ? TRUE : FALSE;
+  }
+
+ private:
+  bool act(Action action) {
+    if (view_ == nullptr || action == Action::None) return false;
+    switch (action) {
+      case Action::Reload:
+        webkit_web_view_reload(view_);
+        return true;
+      case Action::ReloadBypassingCache:
+        webkit_web_view_reload_bypass_cache(view_);
+        return true;
+      case Action::Back:
+        if (webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
+        return true;
+      case Action::Forward:
+        if (webkit_web_view_can_go_forward(view_)) webkit_web_view_go_forward(view_);
+        return true;
+      case Action::Stop:
+        if (webkit_web_view_is_loading(view_)) {
+          webkit_web_view_stop_loading(view_);
+          return true;
+        }
+        if (find_bar_.is_open()) {
+          find_bar_.close();
+          return true;
+        }
+        return false;
+      case Action::Print:
+        print();
+        return true;
+      case Action::Find:
+        find_bar_.open();
+        return true;
+      case Action::FindNext:
+        find_bar_.next();
+        return true;
+      case Action::FindPrevious:
+        find_bar_.previous();
+        return true;
+      case Action::None:
+        break;
+    }
+    return false;
+  }
+
+  // The print dialog runs its own loop until it is answered; it opens once the key's handling is
+  // over, as it does for the page's window.print().
+  void print() {
+    if (print_source_ != 0) return;
+    print_source_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<BrowserKeys*>(data);
+          self->print_source_ = 0;
+          if (self->view_ == nullptr) return G_SOURCE_REMOVE;
+          auto operation = adopt(webkit_print_operation_new(self->view_));
+          GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(self->view_));
+          webkit_print_operation_run_dialog(operation.get(), GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+  // Alt+Left and Alt+Right come from inside the page (see history_keys.js).
+  static gboolean on_history_key(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    if (g_strcmp0(webkit_user_message_get_name(message), kHistoryKey) != 0) return FALSE;
+    GVariant* direction = webkit_user_message_get_parameters(message);
+    if (direction != nullptr && g_variant_is_of_type(direction, G_VARIANT_TYPE_STRING)) {
+      const char* text = g_variant_get_string(direction, nullptr);
+      if (g_strcmp0(text, "back") == 0) static_cast<BrowserKeys*>(data)->act(Action::Back);
+      if (g_strcmp0(text, "forward") == 0) static_cast<BrowserKeys*>(data)->act(Action::Forward);
+    }
+    return TRUE;
+  }
+
+  static void on_view_destroyed(GtkWidget* view, gpointer data) {
+    auto* self = static_cast<BrowserKeys*>(data);
+    g_signal_handlers_disconnect_by_data(view, self);
+    self->view_ = nullptr;
+  }
+
+  WebKitWebView* view_;
+  FindBar find_bar_;
+  guint print_source_ = 0;
+};
+
+}  // namespace
+
+GtkWidget* with_browser_keys(WebKitWebView* view) {
+  GtkWidget* overlay = gtk_overlay_new();
+  auto* keys = new BrowserKeys(view);
+  g_object_set_data_full(G_OBJECT(overlay), "ordavin-browser-keys", keys,
+                         [](gpointer data) { delete static_cast<BrowserKeys*>(data); });
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), keys->find_bar());
+  g_signal_connect(overlay, "key-press-event", G_CALLBACK(BrowserKeys::on_key), keys);
+  return overlay;
+}
+
+}  // namespace ordavin::gtk

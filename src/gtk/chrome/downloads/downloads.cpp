@@ -1,0 +1,229 @@
+#include "gtk/chrome/downloads/downloads.hpp"
+
+#include <libsoup/soup.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "host/download_names.hpp"
+#include "gtk/chrome/downloads/download_bar.hpp"
+#include "gtk/chrome/downloads/download_files.hpp"
+#include "gtk/chrome/downloads/download_item.hpp"
+#include "gtk/chrome/downloads/download_open.hpp"
+#include "gtk/protocol/glib_handles.hpp"
+#include "support/log.hpp"
+
+namespace ordavin::gtk {
+namespace {
+
+constexpr std::string_view kLogTarget = kDownloadsLog;
+constexpr gint64 kProgressInterval = G_USEC_PER_SEC / 10;
+
+std::string system_error(int code) { return g_strerror(code); }
+
+std::string size_text(guint64 bytes) { return GCharHandle(g_format_size(bytes)).get(); }
+
+}  // namespace
+
+void remove_partial(Item& item) {
+  if (!item.partial.empty() && unlink(item.partial.c_str()) != 0) {
+    const int code = errno;
+    if (code != ENOENT) {
+      log::warn(kLogTarget, "cannot remove the partial download " + item.partial + ": " + system_error(code));
+    }
+  }
+  item.partial.clear();
+}
+
+namespace {
+
+// ---- the download's signals -------------------------------------------------------------------
+
+void fail(const ItemPtr& item, std::string failure) {
+  item->failure = std::move(failure);
+  item->failing = true;
+  log::warn(kLogTarget, "download failed: " + item->failure);
+  webkit_download_cancel(item->download.get());
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+  const ItemPtr& item = *static_cast<ItemPtr*>(data);
+  if (item->state != State::Starting) return TRUE;  // cancelled with its row already
+  item->name = host::download_file_name(suggested != nullptr ? suggested : "");
+  item->folder = download_folder();
+  auto partial = create_partial(item->folder, item->name);
+  if (!partial) {
+    fail(item, partial.message());
+    return TRUE;
+  }
+  item->partial = *partial;
+  item->state = State::Running;
+  // The partial file is ours (just created), so WebKit may write over it; nothing else.
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, file_uri(item->partial).c_str());
+  show_state(item);
+  return TRUE;
+}
+
+void on_received_data(WebKitDownload*, guint64, gpointer data) {
+  const ItemPtr& item = *static_cast<ItemPtr*>(data);
+  const gint64 now = g_get_monotonic_time();
+  if (now - item->last_progress < kProgressInterval) return;
+  item->last_progress = now;
+  show_progress(*item);
+}
+
+void on_failed(WebKitDownload*, GError* error, gpointer data) {
+  const ItemPtr& item = *static_cast<ItemPtr*>(data);
+  if (item->state == State::Cancelled) return;  // its row went; already cleaned up
+  remove_partial(*item);
+  if (item->failing) {
+    item->state = State::Failed;
+  } else if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    item->state = State::Cancelled;
+  } else {
+    item->state = State::Failed;
+    item->failure = error != nullptr && error->message != nullptr && *error->message != '\0' ? error->message
+                                                                                            : "the download stopped";
+    log::warn(kLogTarget, "download of " + item->name + " failed: " + item->failure);
+  }
+  show_state(item);
+}
+
+// A body that ended before the length the server gave, without an error from the network (a
+// connection closed early), is no complete file. A coded body's length says nothing of the
+// decoded data, so only plain bodies are measured.
+std::optional<std::string> cut_short(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (response == nullptr) return std::nullopt;
+  const guint64 expected = webkit_uri_response_get_content_length(response);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* coding = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (expected == 0 || (coding != nullptr && g_ascii_strcasecmp(coding, "identity") != 0)) return std::nullopt;
+  const guint64 received = webkit_download_get_received_data_length(download);
+  if (received >= expected) return std::nullopt;
+  return "the connection ended after " + size_text(received) + " of " + size_text(expected);
+}
+
+void on_finished(WebKitDownload* download, gpointer data) {
+  const ItemPtr& item = *static_cast<ItemPtr*>(data);
+  if (item->state == State::Running) {
+    if (auto cut = cut_short(download)) {
+      remove_partial(*item);
+      item->state = State::Failed;
+      item->failure = *cut;
+      log::warn(kLogTarget, "download of " + item->name + " failed: " + item->failure);
+    } else if (auto saved = move_into_place(item->partial, item->folder, item->name)) {
+      item->saved = *saved;
+      item->partial.clear();
+      item->state = State::Saved;
+    } else {
+      // The data stays in the partial file, which the message names.
+      item->state = State::Failed;
+      item->failure = saved.message() + "; the downloaded data is in " + item->partial;
+      log::warn(kLogTarget, "download of " + item->name + " failed: " + item->failure);
+    }
+    show_state(item);
+  }
+  // Done with it: the download no longer holds the item through us.
+  if (item->download.get() == download) item->download.reset();
+}
+
+void connect_item(WebKitDownload* download, const char* signal, GCallback callback, const ItemPtr& item) {
+  g_signal_connect_data(download, signal, callback, new ItemPtr(item),
+                        [](gpointer held, GClosure*) { delete static_cast<ItemPtr*>(held); }, G_CONNECT_DEFAULT);
+}
+
+// ---- what WebKit cannot download -----------------------------------------------------------
+
+LocalAnswer g_local_answer;  // UI thread
+
+// The file name an address gives: its last path segment, decoded.
+std::string name_from_uri(const std::string& uri) {
+  std::string path = uri.substr(0, uri.find_first_of("?#"));
+  path = path.substr(path.find_last_of('/') + 1);
+  GCharHandle decoded(g_uri_unescape_string(path.c_str(), nullptr));
+  return decoded ? std::string(decoded.get()) : path;
+}
+
+// Saves an answer of the host's own, as a download that completed at once.
+void save_answer(Item& item, const std::string& uri, const host::HttpResponse& answer) {
+  item.name = host::download_file_name(name_from_uri(uri));
+  item.state = State::Failed;
+  if (answer.status < 200 || answer.status >= 300) {
+    item.failure = "the address answered with status " + std::to_string(answer.status);
+    return;
+  }
+  item.folder = download_folder();
+  auto partial = create_partial(item.folder, item.name);
+  if (!partial) {
+    item.failure = partial.message();
+    return;
+  }
+  item.partial = *partial;
+  GErrorHandle error;
+  if (!g_file_set_contents_full(item.partial.c_str(), reinterpret_cast<const gchar*>(answer.body.data()),
+                                static_cast<gssize>(answer.body.size()), G_FILE_SET_CONTENTS_NONE, 0666, out(error))) {
+    item.failure = std::string("cannot write it: ") + error->message;
+    remove_partial(item);
+    return;
+  }
+  auto saved = move_into_place(item.partial, item.folder, item.name);
+  if (!saved) {
+    item.failure = saved.message() + "; the downloaded data is in " + item.partial;
+    return;
+  }
+  item.saved = *saved;
+  item.partial.clear();
+  item.state = State::Saved;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (webkit_response_policy_decision_is_mime_type_supported(response_decision)) return FALSE;
+  // A file, not an error page (0: not HTTP, as with blobs and the local origin).
+  const guint status =
+      webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response_decision));
+  if (status != 0 && (status < 200 || status >= 300 || status == 204 || status == 205)) return FALSE;
+  webkit_policy_decision_download(decision);
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  auto item = std::make_shared<Item>();
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (auto answer = g_local_answer && uri != nullptr ? g_local_answer(uri, view) : std::nullopt) {
+    webkit_download_cancel(download);
+    save_answer(*item, uri, *answer);
+    if (item->state == State::Failed) log::warn(kLogTarget, "download of " + item->name + " failed: " + item->failure);
+    add_row(item, view);
+    show_state(item);
+    return;
+  }
+  item->download = retain(download);
+  connect_item(download, "decide-destination", G_CALLBACK(on_decide_destination), item);
+  connect_item(download, "received-data", G_CALLBACK(on_received_data), item);
+  connect_item(download, "failed", G_CALLBACK(on_failed), item);
+  connect_item(download, "finished", G_CALLBACK(on_finished), item);
+  add_row(item, view);
+  show_state(item);
+}
+
+}  // namespace
+
+void handle_downloads(WebKitWebContext* context, LocalAnswer local_answer) {
+  g_local_answer = std::move(local_answer);
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+}
+
+void attach_downloads(WebKitWebView* view) {
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+}
+
+}  // namespace ordavin::gtk

@@ -1,0 +1,276 @@
+#include "gtk/ui/window.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "gtk/ui/gtk_host.hpp"
+#include "gtk/chrome/browser_keys.hpp"
+#include "gtk/chrome/error_page.hpp"
+#include "gtk/protocol/glib_handles.hpp"
+#include "gtk/ui/theme.hpp"
+#include "gtk/ui/ui_thread.hpp"
+#include "gtk/ui/view_frame.hpp"
+#include "gtk/ui/webview.hpp"
+#include "host/window_geometry.hpp"
+#include "support/log.hpp"
+
+namespace ordavin::gtk {
+namespace icons {
+extern const std::span<const std::uint8_t> kWindowIcon24, kWindowIcon32, kWindowIcon48, kWindowIcon64,
+    kWindowIcon128, kWindowIcon256;
+}  // namespace icons
+
+namespace {
+
+constexpr std::string_view kLogTarget = "ordavin::host::window";
+
+std::int32_t to_i32(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+
+GdkPixbuf* icon_pixbuf(const manifest::Icon& icon) {
+  if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4 || icon.width == 0) return nullptr;
+  // The pixels are compiled in and outlive every window: no copy.
+  GBytesHandle bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+  return gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                   static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+}
+
+// The window's icon: the given one (the manifest's 16 px picture) and, beside it, the same
+// picture at the larger sizes, so that task switchers and docks pick a size instead of scaling.
+void set_window_icons(GtkWindow* window, const manifest::Icon& icon) {
+  const manifest::Icon larger[] = {{icons::kWindowIcon24, 24, 24},   {icons::kWindowIcon32, 32, 32},
+                                   {icons::kWindowIcon48, 48, 48},   {icons::kWindowIcon64, 64, 64},
+                                   {icons::kWindowIcon128, 128, 128}, {icons::kWindowIcon256, 256, 256}};
+  std::vector<GObjectHandle<GdkPixbuf>> pixbufs;
+  if (auto pixbuf = adopt(icon_pixbuf(icon))) pixbufs.push_back(std::move(pixbuf));
+  for (const auto& each : larger) {
+    if (auto pixbuf = adopt(icon_pixbuf(each))) pixbufs.push_back(std::move(pixbuf));
+  }
+  GList* list = nullptr;  // borrows the pictures; the window takes references of its own
+  for (auto it = pixbufs.rbegin(); it != pixbufs.rend(); ++it) list = g_list_prepend(list, it->get());
+  gtk_window_set_icon_list(window, list);
+  g_list_free(list);
+}
+
+}  // namespace
+
+GdkMonitor* monitor_under_pointer(GdkDisplay* display) {
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer != nullptr) {
+    gint x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y)) return monitor;
+  }
+  if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+  return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+}
+
+host::Monitor describe_monitor(GdkMonitor* monitor) {
+  host::Monitor out;
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  out.position = {area.x * scale, area.y * scale};
+  out.size = {static_cast<std::uint32_t>(area.width * scale), static_cast<std::uint32_t>(area.height * scale)};
+  gdk_monitor_get_workarea(monitor, &area);
+  out.work_position = {area.x * scale, area.y * scale};
+  out.work_size = {static_cast<std::uint32_t>(area.width * scale), static_cast<std::uint32_t>(area.height * scale)};
+  out.scale_factor = scale;
+  if (const char* model = gdk_monitor_get_model(monitor)) out.name = model;
+  return out;
+}
+
+GtkHostWindow::GtkHostWindow(GtkHost& app, const manifest::WindowRecord& record)
+    : app_(app),
+      label_(record.label),
+      maximizable_(record.maximizable),
+      minimizable_(record.minimizable),
+      always_on_top_(record.alwaysOnTop),
+      focus_on_show_(record.focus && record.focusable) {}
+
+GtkHostWindow::~GtkHostWindow() {
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+}
+
+Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(GtkHost& app, const manifest::WindowRecord& record,
+                                                             const manifest::Icon& icon) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return Error{"no display"};
+  GdkMonitor* monitor = monitor_under_pointer(display);
+  if (monitor == nullptr) return Error{"the display has no monitor"};
+
+  std::shared_ptr<GtkHostWindow> self(new GtkHostWindow(app, record));
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (widget == nullptr) return Error{"cannot create a window"};
+  self->window_ = GTK_WINDOW(widget);
+  GtkWindow* window = self->window_;
+
+  // The page's title never reaches the caption: the web view's title is not connected to it.
+  gtk_window_set_title(window, record.title.c_str());
+  set_window_icons(window, icon);
+
+  // Sizes are logical in the record and physical on screen. GTK 3 counts in application pixels
+  // (physical divided by its integer scale), so the physical geometry is divided back.
+  const host::Monitor described = describe_monitor(monitor);
+  const host::InitialGeometry geometry = host::initial_geometry(record, described);
+  const double scale = described.scale_factor;
+  gtk_window_set_default_size(window, to_i32(geometry.inner.width / scale), to_i32(geometry.inner.height / scale));
+  GdkGeometry hints{};
+  int mask = 0;
+  if (geometry.min_inner) {
+    hints.min_width = to_i32(geometry.min_inner->width / scale);
+    hints.min_height = to_i32(geometry.min_inner->height / scale);
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (geometry.max_inner) {
+    hints.max_width = to_i32(std::min(geometry.max_inner->width / scale, 32767.0));
+    hints.max_height = to_i32(std::min(geometry.max_inner->height / scale, 32767.0));
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask != 0) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  if (geometry.position) {
+    gtk_window_move(window, to_i32(geometry.position->x / scale), to_i32(geometry.position->y / scale));
+  }
+
+  gtk_window_set_resizable(window, record.resizable);
+  gtk_window_set_deletable(window, record.closable);
+  gtk_window_set_decorated(window, record.decorations);
+  gtk_window_set_keep_above(window, record.alwaysOnTop);
+  gtk_window_set_keep_below(window, record.alwaysOnBottom);
+  gtk_window_set_skip_taskbar_hint(window, record.skipTaskbar);
+  gtk_window_set_skip_pager_hint(window, record.skipTaskbar);
+  gtk_window_set_accept_focus(window, record.focusable);
+  gtk_window_set_focus_on_map(window, record.focus && record.focusable);
+  if (record.visibleOnAllWorkspaces) gtk_window_stick(window);
+  if (record.maximized) gtk_window_maximize(window);
+  if (record.fullscreen) gtk_window_fullscreen(window);
+
+  g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), self.get());
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), self.get());
+  g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), self.get());
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), self.get());
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), self.get());
+  g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(on_scale_changed), self.get());
+  g_signal_connect(widget, "realize", G_CALLBACK(on_realize), self.get());
+  self->last_theme_ = current_theme();
+  return self;
+}
+
+void GtkHostWindow::show() {
+  if (window_ == nullptr) return;
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  if (focus_on_show_) gtk_window_present(window_);
+}
+
+void GtkHostWindow::attach_webview(const std::shared_ptr<GtkHostWebview>& webview) {
+  webviews_.push_back(webview);
+  if (window_ != nullptr && webview->view() != nullptr) {
+    gtk_container_add(GTK_CONTAINER(window_), view_frame_new(webview->view(),
+                                                                 with_load_progress(webview->view(), with_browser_keys(webview->view()))));
+    gtk_widget_grab_focus(GTK_WIDGET(webview->view()));
+  }
+}
+
+void GtkHostWindow::destroy() {
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+bool GtkHostWindow::raise(const host::WindowEvent& event) {
+  const auto& hook = app_.host().hooks().window_event;
+  if (!hook) return false;
+  bool cancel = false;
+  guarded("window event handler", [&] { cancel = hook(shared_from_this(), event); });
+  return cancel;
+}
+
+gboolean GtkHostWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::CloseRequested;
+  // TRUE keeps the window: a listener asked to hold the close.
+  return self->raise(event) ? TRUE : FALSE;
+}
+
+void GtkHostWindow::on_destroy(GtkWidget* widget, gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  g_signal_handlers_disconnect_by_data(widget, self);
+  self->window_ = nullptr;
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::Destroyed;
+  auto keep = self->shared_from_this();
+  self->raise(event);
+  self->app_.remove_window(self);
+}
+
+gboolean GtkHostWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  host::PhysicalSize size = self->inner_size();
+  host::PhysicalPosition position = self->outer_position();
+  if (size != self->last_size_) {
+    self->last_size_ = size;
+    host::WindowEvent event;
+    event.kind = host::WindowEvent::Kind::Resized;
+    event.size = size;
+    self->raise(event);
+  }
+  if (position != self->last_position_) {
+    self->last_position_ = position;
+    host::WindowEvent event;
+    event.kind = host::WindowEvent::Kind::Moved;
+    event.position = position;
+    self->raise(event);
+  }
+  return FALSE;
+}
+
+gboolean GtkHostWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::Focused;
+  static_cast<GtkHostWindow*>(data)->raise(event);
+  return FALSE;
+}
+
+gboolean GtkHostWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::Blurred;
+  static_cast<GtkHostWindow*>(data)->raise(event);
+  return FALSE;
+}
+
+void GtkHostWindow::on_scale_changed(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::ScaleChanged;
+  event.scale_factor = self->scale_factor();
+  event.size = self->inner_size();
+  self->raise(event);
+}
+
+void GtkHostWindow::on_realize(GtkWidget* widget, gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  if (gdk_window == nullptr || (self->maximizable_ && self->minimizable_)) return;
+  // The window manager offers what these functions allow.
+  int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+  if (gtk_window_get_resizable(self->window_)) functions |= GDK_FUNC_RESIZE;
+  if (self->maximizable_) functions |= GDK_FUNC_MAXIMIZE;
+  if (self->minimizable_) functions |= GDK_FUNC_MINIMIZE;
+  gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
+}
+
+void GtkHostWindow::check_theme() {
+  host::Theme now = theme();
+  if (now == last_theme_) return;
+  last_theme_ = now;
+  host::WindowEvent event;
+  event.kind = host::WindowEvent::Kind::ThemeChanged;
+  event.theme = now;
+  raise(event);
+}
+
+}  // namespace ordavin::gtk

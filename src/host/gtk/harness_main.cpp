@@ -1,3 +1,0 @@
-#include "host/gtk/harness.hpp"
-
-int main(int argc, char** argv) { return ordavin::gtk::harness_main(argc, argv); }
