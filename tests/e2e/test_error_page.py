@@ -137,6 +137,19 @@ class ErrorPageCase(E2ETestCase):
 class Reasons(ErrorPageCase):
     def test_each_failure_is_named_in_words_with_the_address_and_a_retry(self):
         closed = free_port()
+        # A subframe or a fetch that fails is the page's business: the page stays.
+        self.server.route('/frames.html', lambda r: (200, {'Content-Type': 'text/html'}, f"""
+            <title>frames</title><iframe src="http://127.0.0.1:{closed}/frame"></iframe>
+            <script>fetch('http://127.0.0.1:{closed}/data').catch(() => {{ document.title = 'fetch failed'; }});</script>
+            """.encode()))
+        process, ui = self.probe(self.server.url('/frames.html'), retry=600)
+        ui.wait_page_title('fetch failed')
+        time.sleep(1)
+        self.assertEqual(ui.latest['pages'][0]['title'], 'fetch failed')
+        self.assertFalse([r for r in ui.logs if 'could not be loaded' in r['message']], ui.logs)
+        process.kill()
+        process.wait()
+
         cases = [
             # url, network, title, words in the text
             (f'http://127.0.0.1:{closed}/chat', None, 'Connection refused',

@@ -46,7 +46,6 @@ struct ErrorPages {
   WebKitWebView* view = nullptr;
   std::string label;
   LoadTimes times;
-  std::string failed_uri;        // what the shown error page stands in for
   bool error_page_next = false;  // the next load to start is the error page
   bool error_page_loading = false;
   bool error_page_shown = false;
@@ -237,7 +236,6 @@ void schedule_retry(ErrorPages& pages, double seconds) {
 void show_error_page(ErrorPages& pages, const std::string& uri, const Failure& failure) {
   cancel(pages.stall_source);
   ++pages.failures;
-  pages.failed_uri = uri;
   const std::string host = host_of(uri);
   const Words words = words_for(failure, host, pages.times);
   // A certificate that fails now will fail again: only a change of network (another network, a
