@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "gtk/chrome/find_bar.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 
@@ -74,11 +75,10 @@ Action action_for(const GdkEventKey* event) {
 class BrowserKeys {
  public:
   explicit BrowserKeys(WebKitWebView* view) : view_(view), find_bar_(view) {
-    g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroyed), this);
-    g_signal_connect(view_, "user-message-received", G_CALLBACK(on_history_key), this);
+    connections_.add<on_view_destroyed>(view_, "destroy", this);
+    connections_.add<on_history_key>(view_, "user-message-received", this);
   }
   ~BrowserKeys() {
-    if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
     if (print_source_ != 0) g_source_remove(print_source_);
   }
   BrowserKeys(const BrowserKeys&) = delete;
@@ -88,8 +88,7 @@ class BrowserKeys {
 
   // Keys arrive here only when nothing below the container took them: the page (through
   // WebKit's forwarding of the keys it did not handle) or the find bar.
-  static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
-    auto* self = static_cast<BrowserKeys*>(data);
+  static gboolean on_key(GtkWidget*, GdkEventKey* event, BrowserKeys* self) {
     return self->act(action_for(event)) ? TRUE : FALSE;
   }
 
@@ -141,52 +140,46 @@ class BrowserKeys {
   // over, as it does for the page's window.print().
   void print() {
     if (print_source_ != 0) return;
-    print_source_ = g_idle_add(
-        [](gpointer data) -> gboolean {
-          auto* self = static_cast<BrowserKeys*>(data);
-          self->print_source_ = 0;
-          if (self->view_ == nullptr) return G_SOURCE_REMOVE;
-          auto operation = adopt(webkit_print_operation_new(self->view_));
-          GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(self->view_));
-          webkit_print_operation_run_dialog(operation.get(), GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
-          return G_SOURCE_REMOVE;
-        },
-        this);
+    print_source_ = g_idle_add(callback<on_print>(), this);
+  }
+
+  static gboolean on_print(BrowserKeys* self) {
+    self->print_source_ = 0;
+    if (self->view_ == nullptr) return G_SOURCE_REMOVE;
+    auto operation = adopt(webkit_print_operation_new(self->view_));
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(self->view_));
+    webkit_print_operation_run_dialog(operation.get(), GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+    return G_SOURCE_REMOVE;
   }
 
   // Alt+Left and Alt+Right come from inside the page (see history_keys.js).
-  static gboolean on_history_key(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  static gboolean on_history_key(WebKitWebView*, WebKitUserMessage* message, BrowserKeys* self) {
     if (g_strcmp0(webkit_user_message_get_name(message), kHistoryKey) != 0) return FALSE;
     GVariant* direction = webkit_user_message_get_parameters(message);
     if (direction != nullptr && g_variant_is_of_type(direction, G_VARIANT_TYPE_STRING)) {
       const char* text = g_variant_get_string(direction, nullptr);
-      if (g_strcmp0(text, "back") == 0) static_cast<BrowserKeys*>(data)->act(Action::Back);
-      if (g_strcmp0(text, "forward") == 0) static_cast<BrowserKeys*>(data)->act(Action::Forward);
+      if (g_strcmp0(text, "back") == 0) self->act(Action::Back);
+      if (g_strcmp0(text, "forward") == 0) self->act(Action::Forward);
     }
     return TRUE;
   }
 
-  static void on_view_destroyed(GtkWidget* view, gpointer data) {
-    auto* self = static_cast<BrowserKeys*>(data);
-    g_signal_handlers_disconnect_by_data(view, self);
-    self->view_ = nullptr;
-  }
+  static void on_view_destroyed(GtkWidget*, BrowserKeys* self) { self->view_ = nullptr; }
 
   WebKitWebView* view_;
   FindBar find_bar_;
   guint print_source_ = 0;
+  Connections connections_;
 };
 
 }  // namespace
 
 GtkWidget* with_browser_keys(WebKitWebView* view) {
   GtkWidget* overlay = gtk_overlay_new();
-  auto* keys = new BrowserKeys(view);
-  g_object_set_data_full(G_OBJECT(overlay), "ordavin-browser-keys", keys,
-                         [](gpointer data) { delete static_cast<BrowserKeys*>(data); });
+  auto* keys = attach(overlay, "ordavin-browser-keys", std::make_unique<BrowserKeys>(view));
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), keys->find_bar());
-  g_signal_connect(overlay, "key-press-event", G_CALLBACK(BrowserKeys::on_key), keys);
+  connect<BrowserKeys::on_key>(overlay, "key-press-event", keys);
   return overlay;
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "bridge/js_value.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/ui/view_frame.hpp"
 #include "support/log.hpp"
 
@@ -35,6 +36,7 @@ struct Recovery {
   bool reload_when_shown = false;
   gint64 last_auto_reload = 0;
   GtkWidget* bar = nullptr;  // the bar shown when even the crash page did not survive
+  Connections connections;
 };
 
 std::string fill(std::string page, std::string_view marker, std::string_view text) {
@@ -69,7 +71,9 @@ void reload(Recovery& recovery) {
   webkit_web_view_load_uri(recovery.view, recovery.crashed_uri.c_str());
 }
 
-void on_bar_response(GtkInfoBar*, gint, gpointer data) { reload(*static_cast<Recovery*>(data)); }
+void on_bar_response(GtkInfoBar*, gint, Recovery* recovery) { reload(*recovery); }
+
+void on_bar_destroyed(GtkWidget*, Recovery* recovery) { recovery->bar = nullptr; }
 
 // The crash page itself did not survive: a bar of the window's own says so.
 void show_bar(Recovery& recovery) {
@@ -83,18 +87,15 @@ void show_bar(Recovery& recovery) {
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Reload", GTK_RESPONSE_ACCEPT);
-  g_signal_connect(bar, "response", G_CALLBACK(on_bar_response), &recovery);
-  g_signal_connect(bar, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     static_cast<Recovery*>(data)->bar = nullptr;
-                   }),
-                   &recovery);
+  recovery.connections.add<on_bar_response>(bar, "response", &recovery);
+  recovery.connections.add<on_bar_destroyed>(bar, "destroy", &recovery);
   gtk_box_pack_start(top, bar, FALSE, FALSE, 0);
   gtk_widget_show_all(bar);
   recovery.bar = bar;
 }
 
-void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Recovery* state) {
+  auto& recovery = *state;
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   const char* what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
 
@@ -121,8 +122,8 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   webkit_web_view_load_alternate_html(view, html.c_str(), recovery.crashed_uri.c_str(), nullptr);
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, Recovery* state) {
+  auto& recovery = *state;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       if (recovery.shown == Shown::CrashPage) recovery.shown = Shown::LeavingCrashPage;
@@ -145,14 +146,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }  // namespace
 
 void recover_from_crashes(WebKitWebView* view, const std::string& label, const std::string& start_url) {
-  auto* recovery = new Recovery{};
+  auto* recovery = attach(view, kRecoveryKey, std::make_unique<Recovery>());
   recovery->view = view;
   recovery->label = label;
   recovery->start_url = start_url;
-  g_object_set_data_full(G_OBJECT(view), kRecoveryKey, recovery,
-                         [](gpointer data) { delete static_cast<Recovery*>(data); });
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), recovery);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), recovery);
+  recovery->connections.add<on_terminated>(view, "web-process-terminated", recovery);
+  recovery->connections.add<on_load_changed>(view, "load-changed", recovery);
 }
 
 }  // namespace ordavin::gtk

@@ -55,28 +55,24 @@ FindBar::FindBar(WebKitWebView* view)
   gtk_container_add(GTK_CONTAINER(bar_.get()), row);
   gtk_widget_show_all(row);
 
-  g_signal_connect(entry_, "search-changed", G_CALLBACK(on_search_changed), this);
-  g_signal_connect(entry_, "key-press-event", G_CALLBACK(on_entry_key), this);
+  connections_.add<on_search_changed>(entry_, "search-changed", this);
+  connections_.add<on_entry_key>(entry_, "key-press-event", this);
   // The field's own bindings for Ctrl+G and Ctrl+Shift+G.
-  g_signal_connect_swapped(entry_, "next-match", G_CALLBACK(+[](FindBar* self) { self->next(); }), this);
-  g_signal_connect_swapped(entry_, "previous-match", G_CALLBACK(+[](FindBar* self) { self->previous(); }), this);
-  g_signal_connect_swapped(up, "clicked", G_CALLBACK(+[](FindBar* self) { self->previous(); }), this);
-  g_signal_connect_swapped(down, "clicked", G_CALLBACK(+[](FindBar* self) { self->next(); }), this);
+  connections_.add<on_next>(entry_, "next-match", this);
+  connections_.add<on_previous>(entry_, "previous-match", this);
+  connections_.add<on_previous>(up, "clicked", this);
+  connections_.add<on_next>(down, "clicked", this);
   // Escape in the field, the close button and close() end search mode. (The field is not
   // connected to the bar, which would empty it: it keeps its text for the next Ctrl+F.)
-  g_signal_connect_swapped(entry_, "stop-search", G_CALLBACK(+[](FindBar* self) { self->close(); }), this);
-  g_signal_connect(bar_.get(), "notify::search-mode-enabled", G_CALLBACK(on_mode_changed), this);
-  g_signal_connect(finder_.get(), "counted-matches", G_CALLBACK(on_counted), this);
-  g_signal_connect(finder_.get(), "failed-to-find-text", G_CALLBACK(on_not_found), this);
-  g_signal_connect(view_, "destroy", G_CALLBACK(on_view_destroyed), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  connections_.add<on_stop>(entry_, "stop-search", this);
+  connections_.add<on_mode_changed>(bar_.get(), "notify::search-mode-enabled", this);
+  connections_.add<on_counted>(finder_.get(), "counted-matches", this);
+  connections_.add<on_not_found>(finder_.get(), "failed-to-find-text", this);
+  connections_.add<on_view_destroyed>(view_, "destroy", this);
+  connections_.add<on_load_changed>(view_, "load-changed", this);
 }
 
-FindBar::~FindBar() {
-  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
-  g_signal_handlers_disconnect_by_data(finder_.get(), this);
-  g_signal_handlers_disconnect_by_data(bar_.get(), this);
-}
+FindBar::~FindBar() = default;  // connections_ goes first, undoing every connection
 
 bool FindBar::is_open() const {
   return view_ != nullptr && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_.get())) != FALSE;
@@ -134,10 +130,12 @@ void FindBar::step(int direction) {
   }
 }
 
-void FindBar::on_search_changed(GtkSearchEntry*, gpointer data) { static_cast<FindBar*>(data)->search(); }
+void FindBar::on_search_changed(GtkSearchEntry*, FindBar* self) { self->search(); }
+void FindBar::on_next(GtkWidget*, FindBar* self) { self->next(); }
+void FindBar::on_previous(GtkWidget*, FindBar* self) { self->previous(); }
+void FindBar::on_stop(GtkWidget*, FindBar* self) { self->close(); }
 
-gboolean FindBar::on_entry_key(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto* self = static_cast<FindBar*>(data);
+gboolean FindBar::on_entry_key(GtkWidget*, GdkEventKey* event, FindBar* self) {
   const guint modifiers = static_cast<guint>(event->state) & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
   if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter && event->keyval != GDK_KEY_ISO_Enter) {
     return FALSE;
@@ -153,38 +151,32 @@ gboolean FindBar::on_entry_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   return FALSE;
 }
 
-void FindBar::on_mode_changed(GObject*, GParamSpec*, gpointer data) {
-  auto* self = static_cast<FindBar*>(data);
+void FindBar::on_mode_changed(GObject*, GParamSpec*, FindBar* self) {
   if (self->view_ == nullptr || self->is_open()) return;
   webkit_find_controller_search_finish(self->finder_.get());
   self->searched_.clear();
   gtk_widget_grab_focus(GTK_WIDGET(self->view_));
 }
 
-void FindBar::on_counted(WebKitFindController*, guint count, gpointer data) {
-  auto* self = static_cast<FindBar*>(data);
+void FindBar::on_counted(WebKitFindController*, guint count, FindBar* self) {
   if (self->searched_.empty() || count == 0) return;  // a late answer to an ended search; "no matches" comes apart
   gtk_style_context_remove_class(gtk_widget_get_style_context(self->entry_), "error");
   gtk_label_set_text(GTK_LABEL(self->count_), count_text(count).c_str());
 }
 
-void FindBar::on_not_found(WebKitFindController*, gpointer data) {
-  auto* self = static_cast<FindBar*>(data);
+void FindBar::on_not_found(WebKitFindController*, FindBar* self) {
   if (self->searched_.empty()) return;
   gtk_style_context_add_class(gtk_widget_get_style_context(self->entry_), "error");
   gtk_label_set_text(GTK_LABEL(self->count_), "No matches");
 }
 
 // A new page under an open bar is searched for the same text.
-void FindBar::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* self = static_cast<FindBar*>(data);
+void FindBar::on_load_changed(WebKitWebView*, WebKitLoadEvent event, FindBar* self) {
   if (event == WEBKIT_LOAD_FINISHED && self->is_open()) self->search();
 }
 
 // The page closed itself: nothing is left to search.
-void FindBar::on_view_destroyed(GtkWidget* view, gpointer data) {
-  auto* self = static_cast<FindBar*>(data);
-  g_signal_handlers_disconnect_by_data(view, self);
+void FindBar::on_view_destroyed(GtkWidget*, FindBar* self) {
   self->view_ = nullptr;
   gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(self->bar_.get()), FALSE);
 }

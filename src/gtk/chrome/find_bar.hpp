@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 
 namespace ordavin::gtk {
@@ -30,13 +31,16 @@ class FindBar {
   void previous();
 
  private:
-  static void on_search_changed(GtkSearchEntry*, gpointer self);
-  static gboolean on_entry_key(GtkWidget*, GdkEventKey*, gpointer self);
-  static void on_mode_changed(GObject*, GParamSpec*, gpointer self);
-  static void on_counted(WebKitFindController*, guint count, gpointer self);
-  static void on_not_found(WebKitFindController*, gpointer self);
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static void on_view_destroyed(GtkWidget*, gpointer self);
+  static void on_search_changed(GtkSearchEntry*, FindBar* self);
+  static gboolean on_entry_key(GtkWidget*, GdkEventKey*, FindBar* self);
+  static void on_mode_changed(GObject*, GParamSpec*, FindBar* self);
+  static void on_counted(WebKitFindController*, guint count, FindBar* self);
+  static void on_not_found(WebKitFindController*, FindBar* self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, FindBar* self);
+  static void on_view_destroyed(GtkWidget*, FindBar* self);
+  static void on_next(GtkWidget*, FindBar* self);
+  static void on_previous(GtkWidget*, FindBar* self);
+  static void on_stop(GtkWidget*, FindBar* self);
 
   // Starts a search from the top of the page for the entry's text (an empty text ends it).
   void search();
@@ -49,6 +53,7 @@ class FindBar {
   GtkWidget* entry_;
   GtkWidget* count_;
   std::string searched_;  // the text of the search in progress, empty when there is none
+  Connections connections_;  // last: undone before anything else of the bar goes
 };
 
 }  // namespace ordavin::gtk

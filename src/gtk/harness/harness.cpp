@@ -12,6 +12,7 @@
 #include "app/hooks_factory.hpp"
 #include "app/startup.hpp"
 #include "commands/shell.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/ui/shell_handoff.hpp"
 #include "gtk/ui/webview.hpp"
@@ -54,8 +55,17 @@ void print_line(const std::string& line) {
   std::fflush(stdout);
 }
 
-void on_eval_done(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* run = static_cast<EvalRun*>(data);
+gboolean on_eval_timeout(EvalRun* run) {
+  run->timeout_source = 0;
+  if (!run->done) {
+    run->done = true;
+    std::fprintf(stderr, "ordavin-harness: timed out\n");
+    run->app->exit(kHarnessTimeout);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void on_eval_done(GObject* source, GAsyncResult* result, EvalRun* run) {
   if (run->done) return;
   run->done = true;
   GErrorHandle error;
@@ -227,21 +237,10 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
         eval.started = true;
         webkit_web_view_call_async_javascript_function(webview.view(), eval.script.data(),
                                                        static_cast<gssize>(eval.script.size()), nullptr, nullptr,
-                                                       nullptr, nullptr, on_eval_done, &eval);
+                                                       nullptr, nullptr, callback<on_eval_done>(), &eval);
       };
-      eval.timeout_source = g_timeout_add(
-          static_cast<guint>(args.timeout_seconds * 1000),
-          [](gpointer data) -> gboolean {
-            auto* run = static_cast<EvalRun*>(data);
-            run->timeout_source = 0;
-            if (!run->done) {
-              run->done = true;
-              std::fprintf(stderr, "ordavin-harness: timed out\n");
-              run->app->exit(kHarnessTimeout);
-            }
-            return G_SOURCE_REMOVE;
-          },
-          &eval);
+      eval.timeout_source =
+          g_timeout_add(static_cast<guint>(args.timeout_seconds * 1000), callback<on_eval_timeout>(), &eval);
     }
     if (setup.on_windows_created) app.on_windows_created = setup.on_windows_created;
 

@@ -86,4 +86,21 @@ class ErrorSlot {
 };
 [[nodiscard]] inline ErrorSlot out(GErrorHandle& handle) noexcept { return ErrorSlot(handle); }
 
+// A weak reference to a GObject that this code does not keep alive (a frame, a page): get()
+// gives a reference of its own while the object lives, nothing once it is gone.
+template <class T>
+class WeakRef {
+ public:
+  explicit WeakRef(T* object = nullptr) noexcept { g_weak_ref_init(&ref_, object); }
+  ~WeakRef() { g_weak_ref_clear(&ref_); }
+  WeakRef(const WeakRef&) = delete;
+  WeakRef& operator=(const WeakRef&) = delete;
+
+  void set(T* object) noexcept { g_weak_ref_set(&ref_, object); }
+  [[nodiscard]] GObjectHandle<T> get() noexcept { return adopt(static_cast<T*>(g_weak_ref_get(&ref_))); }
+
+ private:
+  GWeakRef ref_;
+};
+
 }  // namespace ordavin::gtk

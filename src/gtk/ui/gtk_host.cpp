@@ -28,8 +28,7 @@ namespace {
 
 constexpr const char* kExtensionFile = "libordavin-webext.so";
 
-void on_theme_setting(GObject*, GParamSpec*, gpointer data) {
-  auto* app = static_cast<GtkHost*>(data);
+void on_theme_setting(GObject*, GParamSpec*, GtkHost* app) {
   for (const auto& window : app->windows()) static_cast<GtkHostWindow*>(window.get())->check_theme();
 }
 
@@ -111,8 +110,8 @@ Status GtkHost::create_web_context() {
   apply_user_languages(context);
 
   const std::string local_scheme(names::kLocalName);
-  webkit_web_context_register_uri_scheme(context, local_scheme.c_str(), on_local_request, this, nullptr);
-  webkit_web_context_register_uri_scheme(context, kEndpointScheme, on_endpoint_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(context, local_scheme.c_str(), callback<on_local_request>(), this, nullptr);
+  webkit_web_context_register_uri_scheme(context, kEndpointScheme, callback<on_endpoint_request>(), this, nullptr);
   // Secure, so that https pages may reach both; CORS-enabled, so that the answers' CORS headers
   // decide. (Registering them as local would cut https pages off.)
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -185,9 +184,8 @@ Result<int> GtkHost::run() {
   if (!built) return built.error();
 
   if (GtkSettings* settings = gtk_settings_get_default()) {
-    theme_handlers_[0] = g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_setting), this);
-    theme_handlers_[1] =
-        g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_setting), this);
+    theme_handlers_[0] = connect<on_theme_setting>(settings, "notify::gtk-theme-name", this);
+    theme_handlers_[1] = connect<on_theme_setting>(settings, "notify::gtk-application-prefer-dark-theme", this);
   }
   follow_system_color_scheme();
 

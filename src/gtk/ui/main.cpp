@@ -7,10 +7,11 @@
 
 int main() {
   g_set_application_name("Ordavin");
-  return ordavin::app::run(ordavin::app::program_startup(ordavin::gtk::open_with_system, [](ordavin::app::Host& host) -> ordavin::Status {
+  auto run_loop = [](ordavin::app::Host& host) -> ordavin::Status {
     ordavin::gtk::GtkHost app(host, "ordavin");
     auto ran = app.run();
     if (!ran) return ran.error();
     return {};
-  }));
+  };
+  return ordavin::app::run(ordavin::app::program_startup(ordavin::gtk::open_with_system, run_loop));
 }

@@ -24,11 +24,12 @@ bool header_text_ok(const std::string& text) {
   return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
+void delete_body(host::Body* body) { delete body; }
+
 // The body is handed to WebKit as it is, without a copy: the stream owns it from here on.
 void finish_request(WebKitURISchemeRequest* request, host::HttpResponse answer) {
   auto* body = new host::Body(std::move(answer.body));
-  GBytesHandle bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                                [](gpointer owned) { delete static_cast<host::Body*>(owned); }, body));
+  GBytesHandle bytes(g_bytes_new_with_free_func(body->data(), body->size(), callback<delete_body>(), body));
   auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
@@ -193,8 +194,8 @@ constexpr gsize kBodyChunk = 64 * 1024;
 
 void read_body(std::unique_ptr<BodyRead> read);
 
-void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+void on_body_chunk(GObject* source, GAsyncResult* result, BodyRead* data) {
+  std::unique_ptr<BodyRead> read(data);
   GErrorHandle error;
   GBytesHandle chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, out(error)));
   // A failure here leaves the request to the read's destructor, which answers it.
@@ -223,7 +224,7 @@ void read_body(std::unique_ptr<BodyRead> read) {
       if (take_body_read(*read, std::move(chunk), error) == BodyStep::Finished) return;
     }
   }
-  g_input_stream_read_bytes_async(stream, kBodyChunk, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
+  g_input_stream_read_bytes_async(stream, kBodyChunk, G_PRIORITY_DEFAULT, nullptr, callback<on_body_chunk>(), read.release());
 }
 
 // Reads a command request and hands it on; `handed_over` is set once the request has an answer
@@ -267,8 +268,7 @@ void handle_endpoint_request(WebKitURISchemeRequest* request, GtkHost* app, bool
 
 }  // namespace
 
-void on_local_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* app = static_cast<GtkHost*>(data);
+void on_local_request(WebKitURISchemeRequest* request, GtkHost* app) {
   const bool answered = guarded("the local origin", [&] {
     auto webview = app->find_webview(webkit_uri_scheme_request_get_web_view(request));
     const std::string origin = webview ? webview->window_origin() : std::string("null");
@@ -277,10 +277,10 @@ void on_local_request(WebKitURISchemeRequest* request, gpointer data) {
   if (!answered) finish_request(request, text_response(500, "the local origin failed"));
 }
 
-void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data) {
+void on_endpoint_request(WebKitURISchemeRequest* request, GtkHost* app) {
   bool handed_over = false;  // answered, or given to the endpoint or to a body read that answers
   const bool ran = guarded("a command request",
-                           [&] { handle_endpoint_request(request, static_cast<GtkHost*>(data), handed_over); });
+                           [&] { handle_endpoint_request(request, app, handed_over); });
   if (!ran && !handed_over) finish_request(request, text_response(500, "the command request failed"));
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // The two in-process schemes' handlers: the local origin, answered from the host's assets, and
 // the command endpoint, whose requests are read (their bodies within the request budget) and
-// handed to the page bridge's endpoint hook. `data` is the GtkHost.
+// handed to the page bridge's endpoint hook.
 #include <webkit2/webkit2.h>
 
 namespace ordavin::gtk {
 
+class GtkHost;
+
 // The command endpoint's scheme ("ipc://localhost/<command>").
 inline constexpr const char* kEndpointScheme = "ipc";
 
-void on_local_request(WebKitURISchemeRequest* request, gpointer data);
-void on_endpoint_request(WebKitURISchemeRequest* request, gpointer data);
+void on_local_request(WebKitURISchemeRequest* request, GtkHost* app);
+void on_endpoint_request(WebKitURISchemeRequest* request, GtkHost* app);
 
 }  // namespace ordavin::gtk

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 
 namespace ordavin::gtk {
@@ -56,7 +57,7 @@ void apply_color_scheme(GVariantHandle value) {
   }
 }
 
-void on_portal_signal(GDBusProxy*, gchar*, gchar* signal, GVariant* parameters, gpointer) {
+void on_portal_signal(GDBusProxy*, gchar*, gchar* signal, GVariant* parameters) {
   if (g_strcmp0(signal, "SettingChanged") != 0 || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
   const char* space = nullptr;
   const char* key = nullptr;
@@ -68,7 +69,7 @@ void on_portal_signal(GDBusProxy*, gchar*, gchar* signal, GVariant* parameters, 
   }
 }
 
-void on_color_scheme_read(GObject* source, GAsyncResult* result, gpointer) {
+void on_color_scheme_read(GObject* source, GAsyncResult* result, void*) {
   GVariantHandle reply(g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, nullptr));
   if (!reply) return;
   GVariant* value = nullptr;
@@ -76,12 +77,12 @@ void on_color_scheme_read(GObject* source, GAsyncResult* result, gpointer) {
   apply_color_scheme(GVariantHandle(value));
 }
 
-void on_portal_proxy(GObject*, GAsyncResult* result, gpointer) {
+void on_portal_proxy(GObject*, GAsyncResult* result, void*) {
   GDBusProxy* proxy = g_dbus_proxy_new_for_bus_finish(result, nullptr);
   if (proxy == nullptr) return;  // no portal: the GTK theme alone decides
-  g_signal_connect(proxy, "g-signal", G_CALLBACK(on_portal_signal), nullptr);
+  connect<on_portal_signal>(proxy, "g-signal");
   g_dbus_proxy_call(proxy, "ReadOne", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
-                    G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, on_color_scheme_read, nullptr);
+                    G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, callback<on_color_scheme_read>(), nullptr);
   // The proxy (its one reference) stays for the run so that changes keep arriving.
 }
 
@@ -92,7 +93,7 @@ void follow_system_color_scheme() {
   if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) return;
   g_dbus_proxy_new_for_bus(G_BUS_TYPE_SESSION, G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START, nullptr,
                            "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                           "org.freedesktop.portal.Settings", nullptr, on_portal_proxy, nullptr);
+                           "org.freedesktop.portal.Settings", nullptr, callback<on_portal_proxy>(), nullptr);
 }
 
 }  // namespace ordavin::gtk

@@ -16,20 +16,7 @@ namespace {
 // The thread that runs GTK's loop; no thread's id until GtkHost::run starts.
 std::atomic<std::thread::id> g_ui_thread;
 
-gboolean run_task(gpointer data) {
-  guarded("a UI task", *static_cast<std::function<void()>*>(data));
-  return G_SOURCE_REMOVE;
-}
-
-void free_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
-
-}  // namespace
-
-void post_to_ui(std::function<void()> task) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)), free_task);
-}
-
-void report_failure(std::string_view what, const char* reason) noexcept {
+void log_failure(std::string_view what, const char* reason) noexcept {
   try {
     std::string message(what);
     message += " failed";
@@ -40,7 +27,25 @@ void report_failure(std::string_view what, const char* reason) noexcept {
   }
 }
 
-void become_ui_thread() { g_ui_thread.store(std::this_thread::get_id()); }
+using Task = std::function<void()>;
+
+gboolean run_task(Task* task) {
+  guarded("a UI task", *task);
+  return G_SOURCE_REMOVE;
+}
+
+void free_task(Task* task) { delete task; }
+
+}  // namespace
+
+void post_to_ui(std::function<void()> task) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, callback<run_task>(), new Task(std::move(task)), callback<free_task>());
+}
+
+void become_ui_thread() {
+  g_ui_thread.store(std::this_thread::get_id());
+  set_failure_sink(log_failure);
+}
 
 bool on_ui_thread() { return std::this_thread::get_id() == g_ui_thread.load(); }
 

@@ -1,19 +1,24 @@
 #include "gtk/ui/view_frame.hpp"
 
+#include "gtk/protocol/callbacks.hpp"
+
 namespace ordavin::gtk {
 namespace {
 
 constexpr const char* kTopKey = "ordavin-frame-top";
 constexpr const char* kBottomKey = "ordavin-frame-bottom";
 
+void forget_boxes(GtkWidget*, WebKitWebView* view) {
+  g_object_set_data(G_OBJECT(view), kTopKey, nullptr);
+  g_object_set_data(G_OBJECT(view), kBottomKey, nullptr);
+}
+
+void destroy_frame(WebKitWebView*, GtkWidget* frame) { gtk_widget_destroy(frame); }
+
 // The boxes are looked up through the web view; a destroyed box is forgotten.
 void remember(WebKitWebView* view, const char* key, GtkWidget* box) {
   g_object_set_data(G_OBJECT(view), key, box);
-  g_signal_connect_object(box, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                            g_object_set_data(G_OBJECT(data), kTopKey, nullptr);
-                            g_object_set_data(G_OBJECT(data), kBottomKey, nullptr);
-                          }),
-                          view, G_CONNECT_DEFAULT);
+  connect_object<forget_boxes>(box, "destroy", view);
 }
 
 GtkBox* box_of(WebKitWebView* view, const char* key) {
@@ -32,7 +37,7 @@ GtkWidget* view_frame_new(WebKitWebView* view, GtkWidget* content) {
   remember(view, kTopKey, top);
   remember(view, kBottomKey, bottom);
   // A page that closes itself takes its bars along: the window stays empty.
-  g_signal_connect_object(view, "destroy", G_CALLBACK(gtk_widget_destroy), frame, G_CONNECT_SWAPPED);
+  connect_object<destroy_frame>(view, "destroy", frame);
   return frame;
 }
 

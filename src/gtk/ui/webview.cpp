@@ -130,26 +130,26 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
     webkit_web_view_set_background_color(view_, &clear);
   }
 
-  g_signal_connect(widget, "create", G_CALLBACK(on_create), this);
-  g_signal_connect(widget, "close", G_CALLBACK(on_close), this);
-  g_signal_connect(widget, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
-  g_signal_connect(widget, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(widget, "context-menu", G_CALLBACK(on_context_menu), this);
-  g_signal_connect(widget, "user-message-received", G_CALLBACK(on_user_message), this);
-  g_signal_connect(widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  connect<on_create>(widget, "create", this);
+  connect<on_close>(widget, "close", this);
+  connect<on_decide_policy>(widget, "decide-policy", this);
+  connect<on_destroy>(widget, "destroy", this);
+  connect<on_load_changed>(widget, "load-changed", this);
+  connect<on_context_menu>(widget, "context-menu", this);
+  connect<on_user_message>(widget, "user-message-received", this);
+  connect<on_web_process_terminated>(widget, "web-process-terminated", this);
   recover_from_crashes(view_, label_, start_url_);
   show_error_pages(view_, label_, app_.load_times);
   attach_permission_prompts(view_);
   attach_downloads(view_);
   // Runs before the widget's own event handling.
-  g_signal_connect(widget, "event", G_CALLBACK(on_event), this);
+  connect<on_event>(widget, "event", this);
   if (drag_drop_enabled_) {
     // Connected handlers run before WebKit's own, so file drags stop here.
-    g_signal_connect(widget, "drag-motion", G_CALLBACK(on_drag_motion), this);
-    g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drag_drop), this);
-    g_signal_connect(widget, "drag-leave", G_CALLBACK(on_drag_leave), this);
-    g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
+    connect<on_drag_motion>(widget, "drag-motion", this);
+    connect<on_drag_drop>(widget, "drag-drop", this);
+    connect<on_drag_leave>(widget, "drag-leave", this);
+    connect<on_drag_data_received>(widget, "drag-data-received", this);
   }
   return {};
 }
@@ -209,13 +209,13 @@ std::shared_ptr<host::Window> GtkHostWebview::window() const {
 
 // New windows (window.open, new-window targets, middle and Ctrl clicks): handled, and nothing
 // opens anywhere.
-GtkWidget* GtkHostWebview::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+GtkWidget* GtkHostWebview::on_create(WebKitWebView*, WebKitNavigationAction*, GtkHostWebview*) { return nullptr; }
 
 // A link activated with the middle button or with Ctrl, Shift or Super held asks for a new
 // window, like window.open: nothing opens, and the page stays where it is. Every other navigation
 // is allowed, wherever it goes; downloads are downloads.cpp's.
 gboolean GtkHostWebview::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                          gpointer) {
+                                          GtkHostWebview*) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -230,10 +230,9 @@ gboolean GtkHostWebview::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
 }
 
 // The page asked to close: the web view goes, the window stays empty until the user closes it.
-void GtkHostWebview::on_close(WebKitWebView* view, gpointer) { gtk_widget_destroy(GTK_WIDGET(view)); }
+void GtkHostWebview::on_close(WebKitWebView* view, GtkHostWebview*) { gtk_widget_destroy(GTK_WIDGET(view)); }
 
-void GtkHostWebview::on_destroy(GtkWidget* widget, gpointer data) {
-  auto* self = static_cast<GtkHostWebview*>(data);
+void GtkHostWebview::on_destroy(GtkWidget* widget, GtkHostWebview* self) {
   g_signal_handlers_disconnect_by_data(widget, self);
   auto keep = self->shared_from_this();
   self->view_ = nullptr;
@@ -247,8 +246,7 @@ void GtkHostWebview::on_destroy(GtkWidget* widget, gpointer data) {
   self->app_.remove_webview(self);
 }
 
-void GtkHostWebview::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* self = static_cast<GtkHostWebview*>(data);
+void GtkHostWebview::on_load_changed(WebKitWebView*, WebKitLoadEvent event, GtkHostWebview* self) {
   auto keep = self->shared_from_this();
   if (event == WEBKIT_LOAD_FINISHED) {
     if (self->app_.on_load_finished) guarded("on_load_finished", [&] { self->app_.on_load_finished(*self); });
@@ -256,7 +254,7 @@ void GtkHostWebview::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
 }
 
 gboolean GtkHostWebview::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                         gpointer) {
+                                         GtkHostWebview*) {
   GList* items = g_list_copy(webkit_context_menu_get_items(menu));
   for (GList* item = items; item != nullptr; item = item->next) {
     auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
@@ -268,8 +266,7 @@ gboolean GtkHostWebview::on_context_menu(WebKitWebView*, WebKitContextMenu* menu
   return FALSE;  // the browser's menu, minus those entries
 }
 
-gboolean GtkHostWebview::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  auto* self = static_cast<GtkHostWebview*>(data);
+gboolean GtkHostWebview::on_user_message(WebKitWebView*, WebKitUserMessage* message, GtkHostWebview* self) {
   const char* name = webkit_user_message_get_name(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (g_strcmp0(name, kFrameMessage) == 0) {
@@ -291,8 +288,9 @@ gboolean GtkHostWebview::on_user_message(WebKitWebView*, WebKitUserMessage* mess
 }
 
 // Every document of the page went with its process (the crash page takes care of the rest).
-void GtkHostWebview::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  static_cast<GtkHostWebview*>(data)->documents_.clear();
+void GtkHostWebview::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                               GtkHostWebview* self) {
+  self->documents_.clear();
 }
 
 void GtkHostWebview::on_frame_message(GVariant* parameters) {
@@ -346,8 +344,7 @@ void GtkHostWebview::on_frame_removed(GVariant* parameters) {
 // Page zoom by gestures is off unless the record turns it on: touchpad pinches never reach
 // WebKit's handlers, and neither does a second finger on a touch screen (which is what a pinch
 // is made of there). Key and wheel zoom do not exist in WebKitGTK.
-gboolean GtkHostWebview::on_event(GtkWidget*, GdkEvent* event, gpointer data) {
-  auto* self = static_cast<GtkHostWebview*>(data);
+gboolean GtkHostWebview::on_event(GtkWidget*, GdkEvent* event, GtkHostWebview* self) {
   if (self->zoom_gestures_) return FALSE;
   GdkEventSequence* sequence = gdk_event_get_event_sequence(event);
   auto& touches = self->touches_;

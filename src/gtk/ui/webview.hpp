@@ -44,20 +44,21 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   GtkHostWebview(GtkHost& app, const std::shared_ptr<GtkHostWindow>& window, const manifest::WindowRecord& record);
   Status build(const manifest::WindowRecord& record);
 
-  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
-  static void on_close(WebKitWebView*, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
-  static void on_destroy(GtkWidget*, gpointer self);
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
-  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
-  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer self);
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
-  static gboolean on_event(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
-  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
-  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, GtkHostWebview* self);
+  static void on_close(WebKitWebView*, GtkHostWebview* self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, GtkHostWebview* self);
+  static void on_destroy(GtkWidget*, GtkHostWebview* self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, GtkHostWebview* self);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, GtkHostWebview* self);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, GtkHostWebview* self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, GtkHostWebview* self);
+  static gboolean on_event(GtkWidget*, GdkEvent*, GtkHostWebview* self);
+  static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, GtkHostWebview* self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, GtkHostWebview* self);
+  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, GtkHostWebview* self);
+  static gboolean on_drag_left(GtkHostWebview* self);  // idle after a leave that no drop followed
   static void on_drag_data_received(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData*, guint info,
-                                    guint time, gpointer self);
+                                    guint time, GtkHostWebview* self);
 
   void on_frame_message(GVariant* parameters);
   void on_document_created(GVariant* parameters);

@@ -57,8 +57,7 @@ void GtkHostWebview::raise_drag(host::DragEvent event) {
 }
 
 gboolean GtkHostWebview::on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
-                                        gpointer data) {
-  auto* self = static_cast<GtkHostWebview*>(data);
+                                        GtkHostWebview* self) {
   if (!self->takes_drag(context)) return FALSE;
   gdk_drag_status(context, GDK_ACTION_COPY, time);
   if (self->leave_source_ != 0) {  // GTK left and came back within one turn: still the same drag
@@ -83,8 +82,7 @@ gboolean GtkHostWebview::on_drag_motion(GtkWidget*, GdkDragContext* context, gin
 }
 
 gboolean GtkHostWebview::on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
-                                      gpointer data) {
-  auto* self = static_cast<GtkHostWebview*>(data);
+                                      GtkHostWebview* self) {
   if (!self->takes_drag(context)) return FALSE;
   if (self->leave_source_ != 0) {  // GTK sends drag-leave just before drag-drop
     g_source_remove(self->leave_source_);
@@ -104,29 +102,26 @@ gboolean GtkHostWebview::on_drag_drop(GtkWidget*, GdkDragContext* context, gint 
   return TRUE;
 }
 
-void GtkHostWebview::on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
-  auto* self = static_cast<GtkHostWebview*>(data);
+void GtkHostWebview::on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, GtkHostWebview* self) {
   if (!self->takes_drag(context)) return;
   g_signal_stop_emission_by_name(widget, "drag-leave");
   // A drop follows its drag-leave at once; only a leave that no drop follows is a real one.
   if (self->leave_source_ != 0) g_source_remove(self->leave_source_);
-  self->leave_source_ = g_idle_add(
-      [](gpointer p) -> gboolean {
-        auto* me = static_cast<GtkHostWebview*>(p);
-        me->leave_source_ = 0;
-        if (me->drag_ && !me->drag_->dropping) {
-          bool entered = me->drag_->entered;
-          me->drag_.reset();
-          if (entered) me->raise_drag({host::DragEvent::Kind::Leave, {}, {}});
-        }
-        return G_SOURCE_REMOVE;
-      },
-      self);
+  self->leave_source_ = g_idle_add(callback<on_drag_left>(), self);
+}
+
+gboolean GtkHostWebview::on_drag_left(GtkHostWebview* self) {
+  self->leave_source_ = 0;
+  if (self->drag_ && !self->drag_->dropping) {
+    bool entered = self->drag_->entered;
+    self->drag_.reset();
+    if (entered) self->raise_drag({host::DragEvent::Kind::Leave, {}, {}});
+  }
+  return G_SOURCE_REMOVE;
 }
 
 void GtkHostWebview::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
-                                           GtkSelectionData* selection, guint, guint time, gpointer data) {
-  auto* self = static_cast<GtkHostWebview*>(data);
+                                           GtkSelectionData* selection, guint, guint time, GtkHostWebview* self) {
   if (!self->takes_drag(context)) return;
   g_signal_stop_emission_by_name(widget, "drag-data-received");
   if (!self->drag_ || self->drag_->context != context) return;

@@ -150,13 +150,13 @@ Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(GtkHost& app, const
   if (record.maximized) gtk_window_maximize(window);
   if (record.fullscreen) gtk_window_fullscreen(window);
 
-  g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), self.get());
-  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), self.get());
-  g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), self.get());
-  g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), self.get());
-  g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), self.get());
-  g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(on_scale_changed), self.get());
-  g_signal_connect(widget, "realize", G_CALLBACK(on_realize), self.get());
+  connect<on_delete>(widget, "delete-event", self.get());
+  connect<on_destroy>(widget, "destroy", self.get());
+  connect<on_configure>(widget, "configure-event", self.get());
+  connect<on_focus_in>(widget, "focus-in-event", self.get());
+  connect<on_focus_out>(widget, "focus-out-event", self.get());
+  connect<on_scale_changed>(widget, "notify::scale-factor", self.get());
+  connect<on_realize>(widget, "realize", self.get());
   self->last_theme_ = current_theme();
   return self;
 }
@@ -188,16 +188,14 @@ bool GtkHostWindow::raise(const host::WindowEvent& event) {
   return cancel;
 }
 
-gboolean GtkHostWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* self = static_cast<GtkHostWindow*>(data);
+gboolean GtkHostWindow::on_delete(GtkWidget*, GdkEvent*, GtkHostWindow* self) {
   host::WindowEvent event;
   event.kind = host::WindowEvent::Kind::CloseRequested;
   // TRUE keeps the window: a listener asked to hold the close.
   return self->raise(event) ? TRUE : FALSE;
 }
 
-void GtkHostWindow::on_destroy(GtkWidget* widget, gpointer data) {
-  auto* self = static_cast<GtkHostWindow*>(data);
+void GtkHostWindow::on_destroy(GtkWidget* widget, GtkHostWindow* self) {
   g_signal_handlers_disconnect_by_data(widget, self);
   self->window_ = nullptr;
   host::WindowEvent event;
@@ -207,8 +205,7 @@ void GtkHostWindow::on_destroy(GtkWidget* widget, gpointer data) {
   self->app_.remove_window(self);
 }
 
-gboolean GtkHostWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
-  auto* self = static_cast<GtkHostWindow*>(data);
+gboolean GtkHostWindow::on_configure(GtkWidget*, GdkEventConfigure*, GtkHostWindow* self) {
   host::PhysicalSize size = self->inner_size();
   host::PhysicalPosition position = self->outer_position();
   if (size != self->last_size_) {
@@ -228,22 +225,21 @@ gboolean GtkHostWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer da
   return FALSE;
 }
 
-gboolean GtkHostWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean GtkHostWindow::on_focus_in(GtkWidget*, GdkEvent*, GtkHostWindow* self) {
   host::WindowEvent event;
   event.kind = host::WindowEvent::Kind::Focused;
-  static_cast<GtkHostWindow*>(data)->raise(event);
+  self->raise(event);
   return FALSE;
 }
 
-gboolean GtkHostWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean GtkHostWindow::on_focus_out(GtkWidget*, GdkEvent*, GtkHostWindow* self) {
   host::WindowEvent event;
   event.kind = host::WindowEvent::Kind::Blurred;
-  static_cast<GtkHostWindow*>(data)->raise(event);
+  self->raise(event);
   return FALSE;
 }
 
-void GtkHostWindow::on_scale_changed(GObject*, GParamSpec*, gpointer data) {
-  auto* self = static_cast<GtkHostWindow*>(data);
+void GtkHostWindow::on_scale_changed(GObject*, GParamSpec*, GtkHostWindow* self) {
   host::WindowEvent event;
   event.kind = host::WindowEvent::Kind::ScaleChanged;
   event.scale_factor = self->scale_factor();
@@ -251,8 +247,7 @@ void GtkHostWindow::on_scale_changed(GObject*, GParamSpec*, gpointer data) {
   self->raise(event);
 }
 
-void GtkHostWindow::on_realize(GtkWidget* widget, gpointer data) {
-  auto* self = static_cast<GtkHostWindow*>(data);
+void GtkHostWindow::on_realize(GtkWidget* widget, GtkHostWindow* self) {
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
   if (gdk_window == nullptr || (self->maximizable_ && self->minimizable_)) return;
   // The window manager offers what these functions allow.

@@ -65,13 +65,13 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
  private:
   GtkHostWindow(GtkHost& app, const manifest::WindowRecord& record);
 
-  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-  static void on_destroy(GtkWidget*, gpointer self);
-  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
-  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
-  static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
-  static void on_realize(GtkWidget*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, GtkHostWindow* self);
+  static void on_destroy(GtkWidget*, GtkHostWindow* self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, GtkHostWindow* self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, GtkHostWindow* self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, GtkHostWindow* self);
+  static void on_scale_changed(GObject*, GParamSpec*, GtkHostWindow* self);
+  static void on_realize(GtkWidget*, GtkHostWindow* self);
 
   bool raise(const host::WindowEvent& event);
   [[nodiscard]] int scale() const;

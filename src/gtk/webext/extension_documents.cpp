@@ -4,30 +4,18 @@
 
 namespace ordavin::gtk::extension {
 
-State* g_state = nullptr;
-
-Document::Document() {
-  g_weak_ref_init(&frame, nullptr);
-  g_weak_ref_init(&page, nullptr);
-}
-
-Document::~Document() {
-  g_weak_ref_clear(&frame);
-  g_weak_ref_clear(&page);
-}
-
 namespace {
 
-bool is_current(const std::shared_ptr<Document>& document) {
-  auto it = g_state->documents.find(document->frame_id);
-  return it != g_state->documents.end() && it->second == document;
+bool is_current(const State& state, const std::shared_ptr<Document>& document) {
+  auto it = state.documents.find(document->frame_id);
+  return it != state.documents.end() && it->second == document;
 }
 
 }  // namespace
 
-std::shared_ptr<Document> live_document(gpointer binding, const char* what) {
-  auto document = static_cast<std::weak_ptr<Document>*>(binding)->lock();
-  if (!document || !is_current(document)) {
+std::shared_ptr<Document> live_document(Binding* binding, const char* what) {
+  auto document = binding->document.lock();
+  if (!document || !is_current(*binding->state, document)) {
     std::fprintf(stderr, "ordavin: dropped a page %s: the document that sent it is no longer current\n", what);
     std::fflush(stderr);
     return nullptr;
@@ -35,13 +23,9 @@ std::shared_ptr<Document> live_document(gpointer binding, const char* what) {
   return document;
 }
 
-gpointer bind(const std::shared_ptr<Document>& document) { return new std::weak_ptr<Document>(document); }
-
-void free_binding(gpointer binding) { delete static_cast<std::weak_ptr<Document>*>(binding); }
-
 void send_to_view(const std::shared_ptr<Document>& document, const char* message_name, GVariant* parameters) {
   GVariantHandle owned = own_variant(parameters);
-  auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&document->page)));
+  auto page = document->page.get();
   if (!page) return;
   // The message takes the parameters' floating reference, or a reference of its own.
   webkit_web_page_send_message_to_view(page.get(), webkit_user_message_new(message_name, owned.get()), nullptr,
@@ -49,7 +33,7 @@ void send_to_view(const std::shared_ptr<Document>& document, const char* message
 }
 
 GObjectHandle<JSCContext> page_context(const std::shared_ptr<Document>& document) {
-  auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&document->frame)));
+  auto frame = document->frame.get();
   if (!frame) return nullptr;
   return adopt(webkit_frame_get_js_context(frame.get()));
 }

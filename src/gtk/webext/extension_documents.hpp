@@ -22,8 +22,8 @@ struct Document {
   guint64 serial = 0;
   bool main_frame = false;
   std::string origin;
-  GWeakRef frame;
-  GWeakRef page;
+  WeakRef<WebKitFrame> frame;
+  WeakRef<WebKitWebPage> page;
   // The keyed half's entry points, once it has registered them.
   Value call;
   Value message;
@@ -34,12 +34,10 @@ struct Document {
   std::map<guint32, Value> failing;
   guint32 next_call = 0;
 
-  Document();
-  Document(const Document&) = delete;
-  Document& operator=(const Document&) = delete;
-  ~Document();
 };
 
+// The extension's own state, made when the web process loads it and reached only through the
+// data of the handlers and natives it connects (no global of the process holds it).
 struct State {
   std::vector<std::uint8_t> secret;
   guint64 process_tag = 0;
@@ -48,16 +46,15 @@ struct State {
   // The current document of every frame of this process, by frame id.
   std::unordered_map<guint64, std::shared_ptr<Document>> documents;
 };
-// Made once, when the extension is initialised; lives as long as the process.
-extern State* g_state;
+// What a native bound to one document holds: the document, weakly, and the extension it is of.
+struct Binding {
+  State* state;
+  std::weak_ptr<Document> document;
+};
 
 // The document a native was made for, if it is still its frame's current one; otherwise says on
 // standard error that the page's `what` was dropped.
-std::shared_ptr<Document> live_document(gpointer binding, const char* what);
-
-// The user data of a native bound to `document` (it holds the document weakly), and its free.
-gpointer bind(const std::shared_ptr<Document>& document);
-void free_binding(gpointer binding);
+std::shared_ptr<Document> live_document(Binding* binding, const char* what);
 
 // Sends a message naming the document to the UI process; `parameters` (floating or not) is
 // taken over, and dropped when the page is gone.

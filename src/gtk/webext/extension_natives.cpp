@@ -88,7 +88,7 @@ Value boolean(JSCContext* context, bool value) { return adopt(jsc_value_new_bool
 
 // ---- the page world's natives ----------------------------------------------------------------
 
-void native_post(JSCValue* message, gpointer binding) {
+void native_post(JSCValue* message, Binding* binding) {
   auto document = live_document(binding, "message");
   if (!document || !is_string(message)) return;
   // The text exactly as posted, NUL characters included: a string variant would cut it short.
@@ -99,7 +99,7 @@ void native_post(JSCValue* message, gpointer binding) {
 }
 
 // ("call", failing, cmd, callback, error, headers, contentType, body, secure) or ("message", text).
-JSCValue* native_hand_over(GPtrArray* args, gpointer binding) {
+JSCValue* native_hand_over(GPtrArray* args, Binding* binding) {
   auto document = live_document(binding, "call");
   JSCValue* kind = arg(args, 0);
   if (!document || !is_string(kind)) return nullptr;
@@ -150,7 +150,7 @@ JSCValue* native_hand_over(GPtrArray* args, gpointer binding) {
 // ---- the transport world's natives -----------------------------------------------------------
 
 // register(call, message): the keyed half's entry points; the first registration stands.
-JSCValue* native_register(GPtrArray* args, gpointer binding) {
+JSCValue* native_register(GPtrArray* args, Binding* binding) {
   auto document = live_document(binding, "registration");
   JSCValue* call = arg(args, 0);
   JSCValue* message = arg(args, 1);
@@ -168,7 +168,7 @@ JSCValue* native_register(GPtrArray* args, gpointer binding) {
 // the page world), "text", or "json" (JSON text, read into the page world there). Undefined when
 // the answer was delivered, or dropped with its document; false when it cannot be read (JSON that
 // does not parse): the call then goes over the message port.
-JSCValue* native_settle(GPtrArray* args, gpointer binding) {
+JSCValue* native_settle(GPtrArray* args, Binding* binding) {
   auto document = live_document(binding, "answer");
   if (!document) return nullptr;  // nowhere to go: dropped, said so
   JSCValue* number = arg(args, 0);
@@ -201,7 +201,7 @@ JSCValue* native_settle(GPtrArray* args, gpointer binding) {
 }
 
 // fail(number): the endpoint call failed; the page half sends it over the message port.
-JSCValue* native_fail(GPtrArray* args, gpointer binding) {
+JSCValue* native_fail(GPtrArray* args, Binding* binding) {
   auto document = live_document(binding, "call");
   JSCValue* number = arg(args, 0);
   if (document && number != nullptr && jsc_value_is_number(number)) {

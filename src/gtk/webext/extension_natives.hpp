@@ -6,14 +6,16 @@
 
 namespace ordavin::gtk::extension {
 
+struct Binding;
+
 // The page world's: window.ipc.postMessage's native (also the keyed half's post), and the page
 // half's hand-over of a call or message to the keyed half.
-void native_post(JSCValue* message, gpointer binding);
-JSCValue* native_hand_over(GPtrArray* args, gpointer binding);
+void native_post(JSCValue* message, Binding* binding);
+JSCValue* native_hand_over(GPtrArray* args, Binding* binding);
 
 // The transport world's.
-JSCValue* native_register(GPtrArray* args, gpointer binding);
-JSCValue* native_settle(GPtrArray* args, gpointer binding);
-JSCValue* native_fail(GPtrArray* args, gpointer binding);
+JSCValue* native_register(GPtrArray* args, Binding* binding);
+JSCValue* native_settle(GPtrArray* args, Binding* binding);
+JSCValue* native_fail(GPtrArray* args, Binding* binding);
 
 }  // namespace ordavin::gtk::extension

@@ -4,8 +4,10 @@
 
 #include <string_view>
 
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
+#include "gtk/webext/natives.hpp"
 
 namespace ordavin::gtk::js {
 extern const std::string_view kJsHistoryKeys;
@@ -15,13 +17,14 @@ namespace ordavin::gtk {
 namespace {
 
 // The host's own script world: its globals and listeners are out of the page's reach.
-WebKitScriptWorld* keys_world() {
-  static WebKitScriptWorld* world = webkit_script_world_new_with_name("ordavin-history-keys");
-  return world;
-}
+struct Keys {
+  WebKitScriptWorld* world;
+};
 
-void notify(const char* direction, gpointer data) {
-  auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data))));
+using PageRef = WeakRef<WebKitWebPage>;
+
+void notify(const char* direction, PageRef* page_ref) {
+  auto page = page_ref->get();
   if (!page) return;
   if (g_strcmp0(direction, "back") == 0 || g_strcmp0(direction, "forward") == 0) {
     webkit_web_page_send_message_to_view(page.get(),
@@ -30,20 +33,12 @@ void notify(const char* direction, gpointer data) {
   }
 }
 
-void free_page_ref(gpointer data) {
-  g_weak_ref_clear(static_cast<GWeakRef*>(data));
-  g_free(data);
-}
-
 // Each new document of each frame gets the watcher, in the host's world of that frame.
-void document_started(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, keys_world()));
+void document_started(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, Keys* keys) {
+  auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, keys->world));
   auto install = adopt(jsc_context_evaluate(context.get(), js::kJsHistoryKeys.data(),
                                             static_cast<gssize>(js::kJsHistoryKeys.size())));
-  auto* page_ref = static_cast<GWeakRef*>(g_malloc0(sizeof(GWeakRef)));
-  g_weak_ref_init(page_ref, page);
-  auto callback = adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(notify), page_ref, free_page_ref,
-                                               G_TYPE_NONE, 1, G_TYPE_STRING));
+  auto callback = native<notify>(context.get(), nullptr, std::make_unique<PageRef>(page));
   if (install && jsc_value_is_function(install.get())) {
     auto result = adopt(jsc_value_function_call(install.get(), JSC_TYPE_VALUE, callback.get(), G_TYPE_NONE));
   }
@@ -55,7 +50,8 @@ void document_started(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* fram
 void watch_history_keys() {
   // The page's own world is cleared for every new document, the host's world only once it is
   // in use in a frame: the page's is the one to follow.
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(document_started), nullptr);
+  connect<document_started>(webkit_script_world_get_default(), "window-object-cleared",
+                            std::make_unique<Keys>(Keys{webkit_script_world_new_with_name("ordavin-history-keys")}));
 }
 
 }  // namespace ordavin::gtk

@@ -15,6 +15,8 @@
 
 #include "gtk/webext/extension_documents.hpp"
 #include "gtk/webext/extension_natives.hpp"
+#include "gtk/webext/natives.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/webext/history_keys.hpp"
@@ -30,6 +32,8 @@ namespace {
 using namespace ordavin;
 using namespace ordavin::gtk::extension;
 using gtk::adopt;
+using gtk::connect;
+using gtk::native;
 using gtk::kDocumentCreated;
 using gtk::kFrameEval;
 using gtk::kFrameRemoved;
@@ -43,27 +47,29 @@ void define_hidden(JSCValue* object, std::string_view property, Value value) {
   jsc_value_object_define_property_data(object, name(property).c_str(), JSC_VALUE_PROPERTY_CONFIGURABLE, value.get());
 }
 
-Value variadic(JSCContext* context, GCallback callback, const std::shared_ptr<Document>& document) {
-  return adopt(jsc_value_new_function_variadic(context, nullptr, callback, bind(document), free_binding, JSC_TYPE_VALUE));
+// A native of the document's: bound to it, weakly.
+template <auto Handler>
+Value bound(JSCContext* context, State& state, const std::shared_ptr<Document>& document) {
+  return native<Handler>(context, nullptr, std::make_unique<Binding>(Binding{&state, document}));
 }
 
-// The message port's post, bound to the document.
-Value post_function(JSCContext* context, const std::shared_ptr<Document>& document) {
-  return adopt(jsc_value_new_function(context, nullptr, G_CALLBACK(native_post), bind(document), free_binding,
-                                      G_TYPE_NONE, 1, JSC_TYPE_VALUE));
-}
+// A frame of this process, followed until it goes.
+struct FrameWatch {
+  State* state;
+  guint64 frame_id;
+};
 
 void forget_frame(gpointer data, GObject*) {
-  auto* id = static_cast<guint64*>(data);
-  if (g_state != nullptr) {
-    auto it = g_state->documents.find(*id);
-    if (it != g_state->documents.end()) {
+  std::unique_ptr<FrameWatch> watch(static_cast<FrameWatch*>(data));
+  gtk::guarded("forgetting a frame", [&] {
+    State& state = *watch->state;
+    auto it = state.documents.find(watch->frame_id);
+    if (it != state.documents.end()) {
       auto document = it->second;
-      g_state->documents.erase(it);
-      send_to_view(document, kFrameRemoved, g_variant_new("(t)", *id));
+      state.documents.erase(it);
+      send_to_view(document, kFrameRemoved, g_variant_new("(t)", watch->frame_id));
     }
-  }
-  delete id;
+  });
 }
 
 std::string origin_of(JSCValue* global) {
@@ -71,13 +77,13 @@ std::string origin_of(JSCValue* global) {
   return is_string(origin.get()) ? string_of(origin.get()) : "null";
 }
 
-void page_world_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame) {
+void page_world_cleared(State& state, WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame) {
   auto document = std::make_shared<Document>();
   document->frame_id = webkit_frame_get_id(frame);
-  document->serial = (g_state->process_tag << 32) | ++g_state->next_serial;
+  document->serial = (state.process_tag << 32) | ++state.next_serial;
   document->main_frame = webkit_frame_is_main_frame(frame) != FALSE;
-  g_weak_ref_set(&document->frame, frame);
-  g_weak_ref_set(&document->page, page);
+  document->frame.set(frame);
+  document->page.set(page);
 
   auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
   Value global = adopt(jsc_context_get_global_object(context.get()));
@@ -88,45 +94,45 @@ void page_world_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFra
   jsc_context_clear_exception(context.get());
   if (deliver && jsc_value_is_function(deliver.get())) document->deliver = std::move(deliver);
 
-  auto previous = g_state->documents.find(document->frame_id);
-  const bool known_frame = previous != g_state->documents.end();
-  g_state->documents.insert_or_assign(document->frame_id, document);
-  if (!known_frame) g_object_weak_ref(G_OBJECT(frame), forget_frame, new guint64(document->frame_id));
+  auto previous = state.documents.find(document->frame_id);
+  const bool known_frame = previous != state.documents.end();
+  state.documents.insert_or_assign(document->frame_id, document);
+  if (!known_frame) g_object_weak_ref(G_OBJECT(frame), forget_frame, new FrameWatch{&state, document->frame_id});
 
-  define_hidden(global.get(), names::kNativePost, post_function(context.get(), document));
-  define_hidden(global.get(), names::kNativeHandOver, variadic(context.get(), G_CALLBACK(native_hand_over), document));
+  define_hidden(global.get(), names::kNativePost, bound<native_post>(context.get(), state, document));
+  define_hidden(global.get(), names::kNativeHandOver, bound<native_hand_over>(context.get(), state, document));
 
   send_to_view(document, kDocumentCreated,
                g_variant_new("(ttb)", document->frame_id, document->serial, document->main_frame));
 }
 
-void transport_world_cleared(WebKitScriptWorld* world, WebKitFrame* frame) {
-  auto it = g_state->documents.find(webkit_frame_get_id(frame));
-  if (it == g_state->documents.end()) return;  // no page world: nothing to carry calls for
+void transport_world_cleared(State& state, WebKitScriptWorld* world, WebKitFrame* frame) {
+  auto it = state.documents.find(webkit_frame_get_id(frame));
+  if (it == state.documents.end()) return;  // no page world: nothing to carry calls for
   auto document = it->second;
 
   auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
   Value global = adopt(jsc_context_get_global_object(context.get()));
   Value natives = adopt(jsc_value_new_object(context.get(), nullptr, nullptr));
-  define_hidden(natives.get(), "register", variadic(context.get(), G_CALLBACK(native_register), document));
-  define_hidden(natives.get(), "settle", variadic(context.get(), G_CALLBACK(native_settle), document));
-  define_hidden(natives.get(), "fail", variadic(context.get(), G_CALLBACK(native_fail), document));
-  define_hidden(natives.get(), "post", post_function(context.get(), document));
-  const std::string stamp = gtk::document_stamp(g_state->secret, document->frame_id, document->serial);
+  define_hidden(natives.get(), "register", bound<native_register>(context.get(), state, document));
+  define_hidden(natives.get(), "settle", bound<native_settle>(context.get(), state, document));
+  define_hidden(natives.get(), "fail", bound<native_fail>(context.get(), state, document));
+  define_hidden(natives.get(), "post", bound<native_post>(context.get(), state, document));
+  const std::string stamp = gtk::document_stamp(state.secret, document->frame_id, document->serial);
   define_hidden(natives.get(), "stamp", adopt(jsc_value_new_string(context.get(), stamp.c_str())));
   define_hidden(global.get(), names::kNativeKeyed, std::move(natives));
 }
 
-void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, State* state) {
   if (world == webkit_script_world_get_default()) {
-    page_world_cleared(world, page, frame);
-  } else if (world == g_state->transport_world) {
-    transport_world_cleared(world, frame);
+    page_world_cleared(*state, world, page, frame);
+  } else if (world == state->transport_world) {
+    transport_world_cleared(*state, world, frame);
   }
 }
 
 // A script from the UI process, for the page world of one document.
-gboolean page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+gboolean page_message(WebKitWebPage*, WebKitUserMessage* message, State* state) {
   if (g_strcmp0(webkit_user_message_get_name(message), kFrameEval) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tts)"))) return TRUE;
@@ -134,8 +140,8 @@ gboolean page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
   guint64 serial = 0;
   const char* script = nullptr;
   g_variant_get(parameters, "(tt&s)", &frame_id, &serial, &script);
-  auto it = g_state->documents.find(frame_id);
-  if (it == g_state->documents.end() || it->second->serial != serial) return TRUE;  // that document is gone
+  auto it = state->documents.find(frame_id);
+  if (it == state->documents.end() || it->second->serial != serial) return TRUE;  // that document is gone
   auto context = page_context(it->second);
   if (!context) return TRUE;
   Value result = adopt(jsc_context_evaluate(context.get(), script, -1));
@@ -143,28 +149,28 @@ gboolean page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
   return TRUE;
 }
 
-void page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
-  g_signal_connect(page, "user-message-received", G_CALLBACK(page_message), nullptr);
+void page_created(WebKitWebExtension*, WebKitWebPage* page, State* state) {
+  connect<page_message>(page, "user-message-received", state);
 }
 
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                 const GVariant* user_data) {
-  g_state = new State();
+  // The extension's state lives as long as the process; its handlers reach it through their data.
+  auto* state = new State();
   if (user_data != nullptr && g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE_BYTESTRING)) {
     gsize size = 0;
     const auto* bytes = static_cast<const std::uint8_t*>(
         g_variant_get_fixed_array(const_cast<GVariant*>(user_data), &size, sizeof(std::uint8_t)));
-    g_state->secret.assign(bytes, bytes + size);
+    state->secret.assign(bytes, bytes + size);
   }
   // Documents of different web processes must never share a serial.
-  g_state->process_tag = g_random_int();
-  g_state->transport_world = webkit_script_world_new_with_name(name(names::kTransportWorld).c_str());
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(window_object_cleared),
-                   nullptr);
-  g_signal_connect(g_state->transport_world, "window-object-cleared", G_CALLBACK(window_object_cleared), nullptr);
-  g_signal_connect(extension, "page-created", G_CALLBACK(page_created), nullptr);
+  state->process_tag = g_random_int();
+  state->transport_world = webkit_script_world_new_with_name(name(names::kTransportWorld).c_str());
+  connect<window_object_cleared>(webkit_script_world_get_default(), "window-object-cleared", state);
+  connect<window_object_cleared>(state->transport_world, "window-object-cleared", state);
+  connect<page_created>(extension, "page-created", state);
   ordavin::gtk::install_permission_intents();
   ordavin::gtk::watch_history_keys();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gtk/chrome/downloads/download_open.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/ui/view_frame.hpp"
 
@@ -28,7 +29,7 @@ OpenFailed tell_row(const ItemPtr& item) {
 
 // The item a row shows; the row holds it.
 ItemPtr item_of(GtkWidget* row) {
-  auto* held = static_cast<ItemPtr*>(g_object_get_data(G_OBJECT(row), kItemKey));
+  auto* held = attached<ItemPtr>(row, kItemKey);
   return held != nullptr ? *held : nullptr;
 }
 
@@ -43,31 +44,33 @@ void remove_row(GtkWidget* row) {
   }
 }
 
-GtkWidget* add_button(GtkWidget* box, const char* label, GCallback clicked, GtkWidget* row) {
+// A button of the row's that acts on the row (connected for as long as the row lives).
+template <auto Clicked>
+GtkWidget* add_button(GtkWidget* box, const char* label, GtkWidget* row) {
   GtkWidget* button = gtk_button_new_with_mnemonic(label);
   gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
-  g_signal_connect_object(button, "clicked", clicked, row, G_CONNECT_SWAPPED);
+  connect_object<Clicked>(button, "clicked", row);
   gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
   gtk_widget_show(button);
   return button;
 }
 
-void on_cancel_clicked(GtkWidget* row) {
+void on_cancel_clicked(GtkButton*, GtkWidget* row) {
   if (auto item = item_of(row); item && item->download) webkit_download_cancel(item->download.get());
 }
 
-void on_open_clicked(GtkWidget* row) {
+void on_open_clicked(GtkButton*, GtkWidget* row) {
   if (auto item = item_of(row); item && !item->saved.empty()) open_saved_file(item->saved, tell_row(item));
 }
 
-void on_show_clicked(GtkWidget* row) {
+void on_show_clicked(GtkButton*, GtkWidget* row) {
   if (auto item = item_of(row); item && !item->saved.empty()) show_saved_file(item->saved, tell_row(item));
 }
 
-void on_remove_clicked(GtkWidget* row) { remove_row(row); }
+void on_remove_clicked(GtkButton*, GtkWidget* row) { remove_row(row); }
 
 // A row that goes while its download runs (its page or window closed) ends the download.
-void on_row_destroyed(GtkWidget* row, gpointer) {
+void on_row_destroyed(GtkWidget* row) {
   ItemPtr item = item_of(row);
   if (!item) return;
   item->row = nullptr;
@@ -80,6 +83,10 @@ void on_row_destroyed(GtkWidget* row, gpointer) {
   }
 }
 
+void forget_bar(GtkWidget*, GtkBox* bottom) { g_object_set_data(G_OBJECT(bottom), kBarKey, nullptr); }
+
+void destroy_button(GtkWidget* button, void*) { gtk_widget_destroy(button); }
+
 GtkWidget* bar_of(WebKitWebView* view) {
   GtkBox* bottom = view_frame_bottom(view);
   if (bottom == nullptr) return nullptr;
@@ -88,10 +95,7 @@ GtkWidget* bar_of(WebKitWebView* view) {
   gtk_box_pack_start(GTK_BOX(bar), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
   gtk_box_pack_end(bottom, bar, FALSE, FALSE, 0);
   g_object_set_data(G_OBJECT(bottom), kBarKey, bar);
-  g_signal_connect_object(bar, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer box) {
-                            g_object_set_data(G_OBJECT(box), kBarKey, nullptr);
-                          }),
-                          bottom, G_CONNECT_DEFAULT);
+  connect_object<forget_bar>(bar, "destroy", bottom);
   gtk_widget_show_all(bar);
   return bar;
 }
@@ -118,8 +122,7 @@ void add_row(const ItemPtr& item, WebKitWebView* view) {
   trim_bar(bar);
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   g_object_set(row, "margin-start", 12, "margin-end", 6, "margin-top", 6, "margin-bottom", 6, nullptr);
-  g_object_set_data_full(G_OBJECT(row), kItemKey, new ItemPtr(item),
-                         [](gpointer held) { delete static_cast<ItemPtr*>(held); });
+  attach(row, kItemKey, std::make_unique<ItemPtr>(item));
 
   GtkWidget* text = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
   GtkWidget* title = gtk_label_new(nullptr);
@@ -141,7 +144,7 @@ void add_row(const ItemPtr& item, WebKitWebView* view) {
   gtk_box_pack_start(GTK_BOX(row), actions, FALSE, FALSE, 0);
 
   gtk_box_pack_start(GTK_BOX(bar), row, FALSE, FALSE, 0);
-  g_signal_connect(row, "destroy", G_CALLBACK(on_row_destroyed), nullptr);
+  connect<on_row_destroyed>(row, "destroy");
   gtk_widget_show_all(row);
 
   item->row = row;
@@ -169,14 +172,13 @@ void show_progress(Item& item) {
 void show_state(const ItemPtr& item) {
   if (item->row == nullptr) return;
   GtkWidget* row = item->row;
-  gtk_container_foreach(
-      GTK_CONTAINER(item->actions), [](GtkWidget* button, gpointer) { gtk_widget_destroy(button); }, nullptr);
+  gtk_container_foreach(GTK_CONTAINER(item->actions), callback<destroy_button>(), nullptr);
   switch (item->state) {
     case State::Starting:
     case State::Running:
       gtk_label_set_text(item->title, item->name.empty() ? "Starting download…" : item->name.c_str());
       if (item->state == State::Starting) gtk_label_set_text(item->status, "Starting…");
-      add_button(item->actions, "_Cancel", G_CALLBACK(on_cancel_clicked), row);
+      add_button<on_cancel_clicked>(item->actions, "_Cancel", row);
       return;
     case State::Saved: {
       gtk_widget_hide(item->progress);
@@ -185,8 +187,8 @@ void show_state(const ItemPtr& item) {
       const std::string size =
           g_stat(item->saved.c_str(), &info) == 0 ? " · " + size_text(static_cast<guint64>(info.st_size)) : "";
       gtk_label_set_text(item->status, ("Saved" + size).c_str());
-      add_button(item->actions, "_Open", G_CALLBACK(on_open_clicked), row);
-      add_button(item->actions, "_Show in Folder", G_CALLBACK(on_show_clicked), row);
+      add_button<on_open_clicked>(item->actions, "_Open", row);
+      add_button<on_show_clicked>(item->actions, "_Show in Folder", row);
       break;
     }
     case State::Failed:
@@ -200,7 +202,7 @@ void show_state(const ItemPtr& item) {
       gtk_label_set_text(item->status, "Cancelled");
       break;
   }
-  GtkWidget* remove = add_button(item->actions, nullptr, G_CALLBACK(on_remove_clicked), row);
+  GtkWidget* remove = add_button<on_remove_clicked>(item->actions, nullptr, row);
   gtk_button_set_image(GTK_BUTTON(remove), gtk_image_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON));
   gtk_button_set_relief(GTK_BUTTON(remove), GTK_RELIEF_NONE);
   gtk_widget_set_tooltip_text(remove, "Remove from list");

@@ -22,8 +22,8 @@ struct OpenRequest {
   std::string target;  // the one handed to the desktop
 };
 
-void on_launched(GObject*, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
+void on_launched(GObject*, GAsyncResult* result, OpenRequest* data) {
+  std::unique_ptr<OpenRequest> request(data);
   GErrorHandle error;
   if (g_app_info_launch_default_for_uri_finish(result, out(error))) return;
   const std::string why = error ? error->message : "unknown error";
@@ -35,18 +35,19 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
 void launch_default(std::unique_ptr<OpenRequest> request, bool folder) {
   request->target = folder ? request->folder_uri : request->file_uri;
   const std::string target = request->target;
-  g_app_info_launch_default_for_uri_async(target.c_str(), nullptr, nullptr, on_launched, request.release());
+  g_app_info_launch_default_for_uri_async(target.c_str(), nullptr, nullptr, callback<on_launched>(),
+                                          request.release());
 }
 
-void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
+void on_show_items(GObject* source, GAsyncResult* result, OpenRequest* data) {
+  std::unique_ptr<OpenRequest> request(data);
   GVariantHandle reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
   if (reply) return;
   launch_default(std::move(request), true);  // no file manager service: the folder's own handler
 }
 
-void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
+void on_session_bus(GObject*, GAsyncResult* result, OpenRequest* data) {
+  std::unique_ptr<OpenRequest> request(data);
   auto bus = adopt(g_bus_get_finish(result, nullptr));
   if (!bus) {
     launch_default(std::move(request), true);
@@ -55,7 +56,7 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
   const gchar* uris[] = {request->file_uri.c_str(), nullptr};
   g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, on_show_items, request.release());
+                         G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, callback<on_show_items>(), request.release());
 }
 
 std::unique_ptr<OpenRequest> open_request(const std::string& path, OpenFailed failed) {
@@ -81,7 +82,7 @@ void show_saved_file(const std::string& path, OpenFailed failed) {
     launch_default(std::move(request), true);
     return;
   }
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, request.release());
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, callback<on_session_bus>(), request.release());
 }
 
 }  // namespace ordavin::gtk

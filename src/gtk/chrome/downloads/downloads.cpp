@@ -14,6 +14,7 @@
 #include "gtk/chrome/downloads/download_files.hpp"
 #include "gtk/chrome/downloads/download_item.hpp"
 #include "gtk/chrome/downloads/download_open.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "support/log.hpp"
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr std::string_view kLogTarget = kDownloadsLog;
 constexpr gint64 kProgressInterval = G_USEC_PER_SEC / 10;
+constexpr const char* kItemKey = "ordavin-download-item";
 
 std::string system_error(int code) { return g_strerror(code); }
 
@@ -50,8 +52,8 @@ void fail(const ItemPtr& item, std::string failure) {
   webkit_download_cancel(item->download.get());
 }
 
-gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
-  const ItemPtr& item = *static_cast<ItemPtr*>(data);
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, ItemPtr* held) {
+  const ItemPtr& item = *held;
   if (item->state != State::Starting) return TRUE;  // cancelled with its row already
   item->name = host::download_file_name(suggested != nullptr ? suggested : "");
   item->folder = download_folder();
@@ -69,16 +71,16 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   return TRUE;
 }
 
-void on_received_data(WebKitDownload*, guint64, gpointer data) {
-  const ItemPtr& item = *static_cast<ItemPtr*>(data);
+void on_received_data(WebKitDownload*, guint64, ItemPtr* held) {
+  const ItemPtr& item = *held;
   const gint64 now = g_get_monotonic_time();
   if (now - item->last_progress < kProgressInterval) return;
   item->last_progress = now;
   show_progress(*item);
 }
 
-void on_failed(WebKitDownload*, GError* error, gpointer data) {
-  const ItemPtr& item = *static_cast<ItemPtr*>(data);
+void on_failed(WebKitDownload*, GError* error, ItemPtr* held) {
+  const ItemPtr& item = *held;
   if (item->state == State::Cancelled) return;  // its row went; already cleaned up
   remove_partial(*item);
   if (item->failing) {
@@ -109,8 +111,8 @@ std::optional<std::string> cut_short(WebKitDownload* download) {
   return "the connection ended after " + size_text(received) + " of " + size_text(expected);
 }
 
-void on_finished(WebKitDownload* download, gpointer data) {
-  const ItemPtr& item = *static_cast<ItemPtr*>(data);
+void on_finished(WebKitDownload* download, ItemPtr* held) {
+  const ItemPtr& item = *held;
   if (item->state == State::Running) {
     if (auto cut = cut_short(download)) {
       remove_partial(*item);
@@ -133,14 +135,12 @@ void on_finished(WebKitDownload* download, gpointer data) {
   if (item->download.get() == download) item->download.reset();
 }
 
-void connect_item(WebKitDownload* download, const char* signal, GCallback callback, const ItemPtr& item) {
-  g_signal_connect_data(download, signal, callback, new ItemPtr(item),
-                        [](gpointer held, GClosure*) { delete static_cast<ItemPtr*>(held); }, G_CONNECT_DEFAULT);
-}
-
 // ---- what WebKit cannot download -----------------------------------------------------------
 
-LocalAnswer g_local_answer;  // UI thread
+// The downloads of one browser context: what it answers itself.
+struct ContextDownloads {
+  LocalAnswer local_answer;
+};
 
 // The file name an address gives: its last path segment, decoded.
 std::string name_from_uri(const std::string& uri) {
@@ -182,7 +182,7 @@ void save_answer(Item& item, const std::string& uri, const host::HttpResponse& a
   item.state = State::Saved;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   if (webkit_response_policy_decision_is_mime_type_supported(response_decision)) return FALSE;
@@ -194,11 +194,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void on_download_started(WebKitWebContext*, WebKitDownload* download, ContextDownloads* downloads) {
   auto item = std::make_shared<Item>();
   WebKitWebView* view = webkit_download_get_web_view(download);
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  if (auto answer = g_local_answer && uri != nullptr ? g_local_answer(uri, view) : std::nullopt) {
+  const LocalAnswer& local_answer = downloads->local_answer;
+  if (auto answer = local_answer && uri != nullptr ? local_answer(uri, view) : std::nullopt) {
     webkit_download_cancel(download);
     save_answer(*item, uri, *answer);
     if (item->state == State::Failed) log::warn(kLogTarget, "download of " + item->name + " failed: " + item->failure);
@@ -207,10 +208,12 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
     return;
   }
   item->download = retain(download);
-  connect_item(download, "decide-destination", G_CALLBACK(on_decide_destination), item);
-  connect_item(download, "received-data", G_CALLBACK(on_received_data), item);
-  connect_item(download, "failed", G_CALLBACK(on_failed), item);
-  connect_item(download, "finished", G_CALLBACK(on_finished), item);
+  // The download holds the item (the bar's row the other reference) until it is finalised.
+  auto* held = attach(download, kItemKey, std::make_unique<ItemPtr>(item));
+  connect<on_decide_destination>(download, "decide-destination", held);
+  connect<on_received_data>(download, "received-data", held);
+  connect<on_failed>(download, "failed", held);
+  connect<on_finished>(download, "finished", held);
   add_row(item, view);
   show_state(item);
 }
@@ -218,12 +221,11 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 }  // namespace
 
 void handle_downloads(WebKitWebContext* context, LocalAnswer local_answer) {
-  g_local_answer = std::move(local_answer);
-  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+  auto* downloads =
+      attach(context, "ordavin-downloads", std::make_unique<ContextDownloads>(ContextDownloads{std::move(local_answer)}));
+  connect<on_download_started>(context, "download-started", downloads);
 }
 
-void attach_downloads(WebKitWebView* view) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-}
+void attach_downloads(WebKitWebView* view) { connect<on_decide_policy>(view, "decide-policy"); }
 
 }  // namespace ordavin::gtk

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/chrome/permissions/permission_answers.hpp"
 #include "gtk/protocol/permission_intents.hpp"
@@ -114,8 +115,10 @@ struct Prompt {
 
 struct ViewPermissions {
   WebKitWebView* view = nullptr;
+  PermissionAnswers* answers = nullptr;  // its context's
   std::deque<Intent> intents;
   std::vector<std::unique_ptr<Prompt>> prompts;
+  Connections connections;  // the view's and the bars': undone when the view's state goes
 
   // Unanswered requests are refused when the prompts go: WebKit refuses a request whose last
   // reference goes.
@@ -162,7 +165,9 @@ void settle(ViewPermissions& state, Prompt* prompt, bool allow, bool remember_it
   if (owned == state.prompts.end()) return;
   std::unique_ptr<Prompt> taken = std::move(*owned);
   state.prompts.erase(owned);
-  if (remember_it) remember_permission(taken->origin, taken->kinds, allow ? PermissionAnswer::Allow : PermissionAnswer::Block);
+  if (remember_it) {
+    state.answers->remember(taken->origin, taken->kinds, allow ? PermissionAnswer::Allow : PermissionAnswer::Block);
+  }
   for (const auto& request : taken->requests) answer_request(request.get(), allow);
   log::debug(kLogTarget, taken->origin + (allow ? " may " : " may not ") + taken->what +
                              (remember_it ? "" : " (this time)"));
@@ -173,8 +178,8 @@ void settle(ViewPermissions& state, Prompt* prompt, bool allow, bool remember_it
   }
 }
 
-void on_prompt_response(GtkInfoBar* bar, gint response, gpointer data) {
-  auto& state = *static_cast<ViewPermissions*>(data);
+void on_prompt_response(GtkInfoBar* bar, gint response, ViewPermissions* view_state) {
+  auto& state = *view_state;
   auto* prompt = static_cast<Prompt*>(g_object_get_data(G_OBJECT(bar), kViewKey));
   if (prompt == nullptr) return;
   switch (response) {
@@ -188,6 +193,10 @@ void on_prompt_response(GtkInfoBar* bar, gint response, gpointer data) {
       settle(state, prompt, false, false);
       break;
   }
+}
+
+void on_bar_destroyed(GtkWidget* widget) {
+  if (auto* owner = static_cast<Prompt*>(g_object_get_data(G_OBJECT(widget), kViewKey))) owner->bar = nullptr;
 }
 
 GtkWidget* make_bar(ViewPermissions& state, Prompt& prompt) {
@@ -206,14 +215,9 @@ GtkWidget* make_bar(ViewPermissions& state, Prompt& prompt) {
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Block", GTK_RESPONSE_REJECT);
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Allow", GTK_RESPONSE_ACCEPT);
   g_object_set_data(G_OBJECT(bar), kViewKey, &prompt);
-  g_signal_connect(bar, "response", G_CALLBACK(on_prompt_response), &state);
+  state.connections.add<on_prompt_response>(bar, "response", &state);
   // The bar can go first, with its window; the prompt then waits for its web view's end.
-  g_signal_connect(bar, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
-                     if (auto* owner = static_cast<Prompt*>(g_object_get_data(G_OBJECT(widget), kViewKey))) {
-                       owner->bar = nullptr;
-                     }
-                   }),
-                   nullptr);
+  connect<on_bar_destroyed>(bar, "destroy");
   gtk_box_pack_start(top, bar, FALSE, FALSE, 0);
   gtk_widget_show_all(bar);
   return bar;
@@ -228,8 +232,8 @@ void refuse_unnamed(WebKitPermissionRequest* request, const Ask& ask, Found foun
   webkit_permission_request_deny(request);
 }
 
-gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
-  auto& state = *static_cast<ViewPermissions*>(data);
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, ViewPermissions* view_state) {
+  auto& state = *view_state;
   Ask ask = describe(request);
   if (ask.handling == Handling::Default) return FALSE;
 
@@ -243,12 +247,12 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   }
   if (ask.handling == Handling::DeviceList) {
     // Device names follow the camera and microphone answers; nobody is asked for them.
-    const bool allowed = remembered_permission(origin, {"camera"}) == PermissionAnswer::Allow ||
-                         remembered_permission(origin, {"microphone"}) == PermissionAnswer::Allow;
+    const bool allowed = state.answers->remembered(origin, {"camera"}) == PermissionAnswer::Allow ||
+                         state.answers->remembered(origin, {"microphone"}) == PermissionAnswer::Allow;
     answer_request(request, allowed);
     return TRUE;
   }
-  switch (remembered_permission(origin, ask.kinds)) {
+  switch (state.answers->remembered(origin, ask.kinds)) {
     case PermissionAnswer::Allow:
       webkit_permission_request_allow(request);
       return TRUE;
@@ -280,23 +284,23 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   return TRUE;
 }
 
-gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer) {
+gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query, ViewPermissions* state) {
   const std::string name = webkit_permission_state_query_get_name(query);
   static const std::set<std::string> known = {"geolocation", "notifications", "camera", "microphone",
                                               "clipboard-read"};
   if (known.count(name) == 0) return FALSE;
   WebKitSecurityOrigin* security = webkit_permission_state_query_get_security_origin(query);
   GCharHandle origin(security != nullptr ? webkit_security_origin_to_string(security) : nullptr);
-  const PermissionAnswer answer = origin ? remembered_permission(origin.get(), {name}) : PermissionAnswer::Ask;
+  const PermissionAnswer answer = origin ? state->answers->remembered(origin.get(), {name}) : PermissionAnswer::Ask;
   webkit_permission_state_query_finish(query, answer == PermissionAnswer::Allow   ? WEBKIT_PERMISSION_STATE_GRANTED
                                               : answer == PermissionAnswer::Block ? WEBKIT_PERMISSION_STATE_DENIED
                                                                                   : WEBKIT_PERMISSION_STATE_PROMPT);
   return TRUE;
 }
 
-gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, ViewPermissions* view_state) {
   if (g_strcmp0(webkit_user_message_get_name(message), kPermissionIntentMessage) != 0) return FALSE;
-  auto& state = *static_cast<ViewPermissions*>(data);
+  auto& state = *view_state;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sttbs)"))) return TRUE;
   const char* kind = nullptr;
@@ -314,9 +318,9 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 }
 
 // A new document in the main frame: the questions of the old one are refused, its calls gone.
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, ViewPermissions* view_state) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto& state = *static_cast<ViewPermissions*>(data);
+  auto& state = *view_state;
   state.intents.clear();
   while (!state.prompts.empty()) settle(state, state.prompts.back().get(), false, false);
 }
@@ -324,8 +328,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }  // namespace
 
 void handle_permissions(WebKitWebContext* context, const std::string& profile_folder) {
-  load_permission_answers(profile_folder);
-  share_notification_answers(context);
+  keep_permission_answers(context, profile_folder);
 }
 
 void attach_permission_prompts(WebKitWebView* view) {
@@ -339,14 +342,13 @@ void attach_permission_prompts(WebKitWebView* view) {
   // Pages may ask for the camera and the microphone, as in the Windows browser.
   webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(view), TRUE);
 
-  auto* state = new ViewPermissions{};
+  auto* state = attach(view, kViewKey, std::make_unique<ViewPermissions>());
   state->view = view;
-  g_object_set_data_full(G_OBJECT(view), kViewKey, state,
-                         [](gpointer data) { delete static_cast<ViewPermissions*>(data); });
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), state);
-  g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), state);
-  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), state);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+  state->answers = permission_answers_of(webkit_web_view_get_context(view));
+  state->connections.add<on_permission_request>(view, "permission-request", state);
+  state->connections.add<on_query_permission_state>(view, "query-permission-state", state);
+  state->connections.add<on_user_message>(view, "user-message-received", state);
+  state->connections.add<on_load_changed>(view, "load-changed", state);
 }
 
 }  // namespace ordavin::gtk
