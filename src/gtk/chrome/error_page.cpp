@@ -9,6 +9,7 @@
 #include <gio/gio.h>
 
 #include "bridge/js_value.hpp"
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "support/log.hpp"
 
@@ -55,12 +56,11 @@ struct ErrorPages {
   bool retry_by_timer = true;
   guint stall_source = 0;
   guint retry_source = 0;
-  gulong network_handler = 0;
+  Connections connections;
 
   ~ErrorPages() {
     if (stall_source != 0) g_source_remove(stall_source);
     if (retry_source != 0) g_source_remove(retry_source);
-    if (network_handler != 0) g_signal_handler_disconnect(g_network_monitor_get_default(), network_handler);
   }
 };
 
@@ -223,14 +223,16 @@ void retry(ErrorPages& pages) {
   webkit_web_view_reload(pages.view);
 }
 
+gboolean on_retry_time(ErrorPages* pages) {
+  pages->retry_source = 0;
+  retry(*pages);
+  return G_SOURCE_REMOVE;
+}
+
 void schedule_retry(ErrorPages& pages, double seconds) {
   cancel(pages.retry_source);
-  pages.retry_source = g_timeout_add(static_cast<guint>(std::max(0.0, seconds) * 1000), +[](gpointer data) {
-    auto& self = *static_cast<ErrorPages*>(data);
-    self.retry_source = 0;
-    retry(self);
-    return G_SOURCE_REMOVE;
-  }, &pages);
+  pages.retry_source =
+      g_timeout_add(static_cast<guint>(std::max(0.0, seconds) * 1000), callback<on_retry_time>(), &pages);
 }
 
 void show_error_page(ErrorPages& pages, const std::string& uri, const Failure& failure) {
@@ -263,8 +265,8 @@ void show_error_page(ErrorPages& pages, const std::string& uri, const Failure& f
   webkit_web_view_load_alternate_html(pages.view, page.c_str(), uri.c_str(), nullptr);
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
-  auto& pages = *static_cast<ErrorPages*>(data);
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, ErrorPages* data) {
+  auto& pages = *data;
   pages.provisional = false;
   cancel(pages.stall_source);
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
@@ -281,8 +283,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
   return TRUE;
 }
 
-gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags flags, gpointer data) {
-  auto& pages = *static_cast<ErrorPages*>(data);
+gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags flags, ErrorPages* data) {
+  auto& pages = *data;
   pages.provisional = false;
   pages.stalled = false;
   cancel(pages.stall_source);
@@ -291,22 +293,23 @@ gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertifi
   return TRUE;  // handled: no exception is ever made for the certificate
 }
 
+gboolean on_stalled(ErrorPages* pages) {
+  pages->stall_source = 0;
+  if (!pages->provisional) return G_SOURCE_REMOVE;
+  pages->stalled = true;
+  webkit_web_view_stop_loading(pages->view);
+  return G_SOURCE_REMOVE;
+}
+
 void arm_stall_timer(ErrorPages& pages) {
   cancel(pages.stall_source);
   if (!pages.provisional) return;
-  pages.stall_source =
-      g_timeout_add(static_cast<guint>(std::max(0.0, pages.times.stall_seconds) * 1000), +[](gpointer data) {
-        auto& self = *static_cast<ErrorPages*>(data);
-        self.stall_source = 0;
-        if (!self.provisional) return G_SOURCE_REMOVE;
-        self.stalled = true;
-        webkit_web_view_stop_loading(self.view);
-        return G_SOURCE_REMOVE;
-      }, &pages);
+  pages.stall_source = g_timeout_add(static_cast<guint>(std::max(0.0, pages.times.stall_seconds) * 1000),
+                                     callback<on_stalled>(), &pages);
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto& pages = *static_cast<ErrorPages*>(data);
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, ErrorPages* data) {
+  auto& pages = *data;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       cancel(pages.retry_source);
@@ -336,24 +339,24 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   }
 }
 
-void on_progress(WebKitWebView*, GParamSpec*, gpointer data) {
+void on_progress(WebKitWebView*, GParamSpec*, ErrorPages* data) {
   // Anything arriving for the load counts as progress: the time without any starts again.
-  auto& pages = *static_cast<ErrorPages*>(data);
+  auto& pages = *data;
   if (pages.provisional && pages.stall_source != 0) arm_stall_timer(pages);
 }
 
-void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
-  auto& pages = *static_cast<ErrorPages*>(data);
+void on_network_changed(GNetworkMonitor*, gboolean available, ErrorPages* data) {
+  auto& pages = *data;
   if (!available || !pages.error_page_shown) return;
   schedule_retry(pages, kNetworkSettleMs / 1000.0);
 }
 
 // ---- the progress line ------------------------------------------------------------------------
 
-void update_progress(WebKitWebView* view, GtkWidget* bar) {
+void on_load_state(WebKitWebView* view, GParamSpec*, GtkWidget* bar) {
   const double fraction = webkit_web_view_get_estimated_load_progress(view);
   const bool loading = webkit_web_view_is_loading(view) != FALSE;
-  auto* pages = static_cast<ErrorPages*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  auto* pages = attached<ErrorPages>(view, kStateKey);
   // The host's own error page arrives at once and is not a load the user waits for.
   const bool own_page = pages != nullptr && (pages->error_page_loading || pages->error_page_next);
   if (loading && !own_page) {
@@ -368,17 +371,15 @@ void update_progress(WebKitWebView* view, GtkWidget* bar) {
 }  // namespace
 
 void show_error_pages(WebKitWebView* view, const std::string& label, const LoadTimes& times) {
-  auto* pages = new ErrorPages{};
+  auto* pages = attach(view, kStateKey, std::make_unique<ErrorPages>());
   pages->view = view;
   pages->label = label;
   pages->times = times;
-  g_object_set_data_full(G_OBJECT(view), kStateKey, pages, [](gpointer data) { delete static_cast<ErrorPages*>(data); });
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), pages);
-  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), pages);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), pages);
-  g_signal_connect(view, "notify::estimated-load-progress", G_CALLBACK(on_progress), pages);
-  pages->network_handler =
-      g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(on_network_changed), pages);
+  pages->connections.add<on_load_failed>(view, "load-failed", pages);
+  pages->connections.add<on_tls_errors>(view, "load-failed-with-tls-errors", pages);
+  pages->connections.add<on_load_changed>(view, "load-changed", pages);
+  pages->connections.add<on_progress>(view, "notify::estimated-load-progress", pages);
+  pages->connections.add<on_network_changed>(g_network_monitor_get_default(), "network-changed", pages);
 }
 
 GtkWidget* with_load_progress(WebKitWebView* view, GtkWidget* content) {
@@ -402,14 +403,8 @@ GtkWidget* with_load_progress(WebKitWebView* view, GtkWidget* content) {
   gtk_widget_set_no_show_all(bar, TRUE);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar);
   gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), bar, TRUE);
-  g_signal_connect_object(view, "notify::estimated-load-progress", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer b) {
-                            update_progress(v, GTK_WIDGET(b));
-                          }),
-                          bar, G_CONNECT_DEFAULT);
-  g_signal_connect_object(view, "notify::is-loading", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer b) {
-                            update_progress(v, GTK_WIDGET(b));
-                          }),
-                          bar, G_CONNECT_DEFAULT);
+  connect_object<on_load_state>(view, "notify::estimated-load-progress", bar);
+  connect_object<on_load_state>(view, "notify::is-loading", bar);
   return overlay;
 }
 

@@ -1,8 +1,14 @@
 #include "gtk/chrome/profile_bar.hpp"
 
+#include "gtk/protocol/callbacks.hpp"
 #include "gtk/ui/view_frame.hpp"
 
 namespace ordavin::gtk {
+namespace {
+
+void on_response(GtkInfoBar* bar, gint) { gtk_widget_destroy(GTK_WIDGET(bar)); }
+
+}  // namespace
 
 void show_profile_bar(WebKitWebView* view, const std::string& why) {
   GtkBox* top = view_frame_top(view);
@@ -17,10 +23,7 @@ void show_profile_bar(WebKitWebView* view, const std::string& why) {
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_label_set_selectable(GTK_LABEL(label), TRUE);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
-  g_signal_connect(bar, "response", G_CALLBACK(+[](GtkInfoBar* self, gint, gpointer) {
-                     gtk_widget_destroy(GTK_WIDGET(self));
-                   }),
-                   nullptr);
+  connect<on_response>(GTK_INFO_BAR(bar), "response");
   gtk_box_pack_start(top, bar, FALSE, FALSE, 0);
   gtk_widget_show_all(bar);
 }
