@@ -13,10 +13,10 @@ namespace {
 using Words = std::span<const std::string_view>;
 
 // The host-version command word comes from the shared name, so the catalogue and the bridge can
-// never spell it differently.
-constexpr std::string_view kAppPrefix = "plugin:app|";
-static_assert(names::kHostVersionCommand.substr(0, kAppPrefix.size()) == kAppPrefix);
-constexpr std::string_view kHostVersionWord = names::kHostVersionCommand.substr(kAppPrefix.size());
+// never spell it differently (the catalogue test checks that the name is the app group's).
+static_assert(names::kHostVersionCommand.starts_with(names::kPluginPrefix));
+constexpr std::string_view kHostVersionWord =
+    names::kHostVersionCommand.substr(names::kHostVersionCommand.find('|') + 1);
 
 constexpr bool is_allow_of(std::string_view identifier, std::string_view word) {
   constexpr std::string_view prefix = "allow-";
@@ -183,7 +183,7 @@ void add_once(std::vector<std::string>& names, std::string name) {
 std::string Catalogue::command_name(std::string_view group, std::string_view word) {
   const std::string_view plugin =
       group.substr(0, kCorePrefix.size()) == kCorePrefix ? group.substr(kCorePrefix.size()) : group;
-  std::string name = "plugin:";
+  std::string name(names::kPluginPrefix);
   name.append(plugin).append("|").append(word);
   return name;
 }

@@ -17,12 +17,12 @@ bool is_registered(const OriginPolicy& policy, std::string_view scheme) {
                      [&](const std::string& registered) { return ascii_lowercase(registered) == scheme; });
 }
 
-bool same_scheme_host_port(const detail::ParsedUrl& a, const detail::ParsedUrl& b) {
+bool same_scheme_host_port(const ParsedUrl& a, const ParsedUrl& b) {
   return a.scheme == b.scheme && a.host == b.host && a.effective_port() == b.effective_port();
 }
 
 // The label part in front of ".localhost" of a domain host, or nothing.
-std::optional<std::string_view> localhost_subdomain(const detail::ParsedUrl& url) {
+std::optional<std::string_view> localhost_subdomain(const ParsedUrl& url) {
   if (!url.host_is_domain || url.host.size() <= kLocalhostSuffix.size()) return std::nullopt;
   const std::string_view host = url.host;
   if (host.substr(host.size() - kLocalhostSuffix.size()) != kLocalhostSuffix) return std::nullopt;
@@ -31,9 +31,14 @@ std::optional<std::string_view> localhost_subdomain(const detail::ParsedUrl& url
 
 }  // namespace
 
+SchemeOriginForm scheme_origin_form(Platform platform, bool secure) {
+  if (platform == Platform::Linux) return {"", "://" + std::string(kLocalhost)};
+  return {std::string(secure ? "https" : "http") + "://", std::string(kLocalhostSuffix)};
+}
+
 std::string scheme_origin(std::string_view scheme, Platform platform, bool secure) {
-  if (platform == Platform::Linux) return std::string(scheme) + "://" + std::string(kLocalhost);
-  return std::string(secure ? "https" : "http") + "://" + std::string(scheme) + std::string(kLocalhostSuffix);
+  auto form = scheme_origin_form(platform, secure);
+  return std::move(form.before) + std::string(scheme) + form.after;
 }
 
 std::string local_origin_url(const OriginPolicy& policy, bool secure) {
@@ -42,12 +47,12 @@ std::string local_origin_url(const OriginPolicy& policy, bool secure) {
 
 OriginClass classify_origin(std::string_view url_text, const OriginPolicy& policy) {
   const auto remote = [&] { return OriginClass::remote(std::string(url_text)); };
-  const auto url = detail::parse_url(url_text);
+  const auto url = parse_url(url_text);
   if (!url) return remote();
 
   const bool secure = url->scheme == "https";
   // The local origin in parsed shape (no port: the scheme's default).
-  const auto local = detail::parse_url(local_origin_url(policy, secure));
+  const auto local = parse_url(local_origin_url(policy, secure));
 
   // The local origin itself: same scheme, and a domain host equal to the local host. Port and
   // path do not matter.
@@ -58,7 +63,7 @@ OriginClass classify_origin(std::string_view url_text, const OriginPolicy& polic
   // The frontend base: same scheme, host and port. Without a frontend URL the base is the local
   // origin, which the test above already covers.
   if (policy.frontend_base) {
-    const auto base = detail::parse_url(*policy.frontend_base);
+    const auto base = parse_url(*policy.frontend_base);
     if (base && same_scheme_host_port(*url, *base)) return OriginClass::local();
   } else if (local && same_scheme_host_port(*url, *local)) {
     return OriginClass::local();
@@ -80,7 +85,7 @@ Result<UrlPattern> UrlPattern::compile(std::string_view pattern) {
   const auto fail = [&](std::string_view why) {
     return Error{"URL pattern '" + std::string(pattern) + "': " + std::string(why)};
   };
-  const auto url = detail::parse_url(pattern);
+  const auto url = parse_url(pattern);
   if (!url) return fail("not an absolute URL");
   if (url->host.empty()) return fail("no host");
   if (url->has_query_or_fragment) return fail("a query or fragment cannot be matched");
@@ -101,7 +106,7 @@ Result<UrlPattern> UrlPattern::compile(std::string_view pattern) {
 }
 
 bool UrlPattern::matches(std::string_view url_text) const {
-  const auto url = detail::parse_url(url_text);
+  const auto url = parse_url(url_text);
   if (!url || url->host.empty() || url->scheme != scheme_) return false;
   if (url->effective_port() != port_) return false;
   if (!host_.matches(url->host)) return false;

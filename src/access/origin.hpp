@@ -17,6 +17,14 @@ namespace ordavin::access {
 // `<scheme>://localhost` on Linux (where `secure` changes nothing). The one spelling of these origins.
 std::string scheme_origin(std::string_view scheme, Platform platform, bool secure = false);
 
+// The same origin in two parts around the scheme's name, for a script that puts the name in at run
+// time: `before + scheme + after` is scheme_origin(scheme, platform, secure).
+struct SchemeOriginForm {
+  std::string before;
+  std::string after;
+};
+SchemeOriginForm scheme_origin_form(Platform platform, bool secure = false);
+
 // What the classification needs to know beyond the URL.
 struct OriginPolicy {
   Platform form = kNativePlatform;

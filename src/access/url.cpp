@@ -4,7 +4,7 @@
 
 #include "support/text.hpp"
 
-namespace ordavin::access::detail {
+namespace ordavin::access {
 
 namespace {
 
@@ -24,11 +24,15 @@ struct UriGuard {
 
 }  // namespace
 
-std::optional<unsigned> ParsedUrl::effective_port() const {
-  if (port) return port;
+std::optional<unsigned> ParsedUrl::default_port() const {
   if (scheme == "http" || scheme == "ws") return 80u;
   if (scheme == "https" || scheme == "wss") return 443u;
   return std::nullopt;
+}
+
+std::string_view ParsedUrl::last_segment() const {
+  const std::string_view all = path;
+  return all.substr(all.find_last_of('/') + 1);
 }
 
 std::optional<ParsedUrl> parse_url(std::string_view text) {
@@ -46,6 +50,7 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
   url.host = lower_ascii(uri.hostText);
   url.host_is_domain = !url.host.empty() && uri.hostData.ip4 == nullptr && uri.hostData.ip6 == nullptr &&
                        uri.hostData.ipFuture.first == nullptr;
+  url.host_is_ip_literal = uri.hostData.ip6 != nullptr || uri.hostData.ipFuture.first != nullptr;
   if (uri.portText.first != nullptr && uri.portText.first != uri.portText.afterLast) {
     unsigned port = 0;
     for (const char* p = uri.portText.first; p != uri.portText.afterLast; ++p) {
@@ -64,4 +69,4 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
   return url;
 }
 
-}  // namespace ordavin::access::detail
+}  // namespace ordavin::access

@@ -4,7 +4,7 @@
 
 #include "bridge/js_value.hpp"
 #include "bridge/registry.hpp"
-#include "bridge/protocol_text.hpp"
+#include "support/constant_time.hpp"
 
 namespace ordavin::bridge {
 

@@ -1,7 +1,6 @@
 #include "bridge/endpoint.hpp"
 
-#include <uriparser/Uri.h>
-
+#include "access/url.hpp"
 #include "bridge/page_json.hpp"
 #include "bridge/protocol_text.hpp"
 #include "support/names.hpp"
@@ -69,40 +68,10 @@ std::optional<std::string> media_type_essence(std::string_view value) {
   return essence;
 }
 
-struct ParsedUri {
-  UriUriA uri{};
-  bool ok = false;
-  explicit ParsedUri(const std::string& text) {
-    const char* error = nullptr;
-    ok = uriParseSingleUriA(&uri, text.c_str(), &error) == URI_SUCCESS;
-  }
-  ~ParsedUri() {
-    if (ok) uriFreeUriMembersA(&uri);
-  }
-  ParsedUri(const ParsedUri&) = delete;
-  ParsedUri& operator=(const ParsedUri&) = delete;
-};
-
-std::string_view range(const UriTextRangeA& r) {
-  if (r.first == nullptr || r.afterLast == nullptr) return {};
-  return {r.first, static_cast<std::size_t>(r.afterLast - r.first)};
-}
-
 // The URL's path without its leading "/", still percent-encoded.
-std::string url_path(const std::string& url) {
-  ParsedUri parsed(url);
-  if (!parsed.ok) return {};
-  std::string path;
-  for (const UriPathSegmentA* seg = parsed.uri.pathHead; seg != nullptr; seg = seg->next) {
-    if (seg != parsed.uri.pathHead) path += '/';
-    path.append(range(seg->text));
-  }
-  return path;
-}
-
-bool is_absolute_url(const std::string& text) {
-  ParsedUri parsed(text);
-  return parsed.ok && !range(parsed.uri.scheme).empty();
+std::string url_path(std::string_view url) {
+  const auto parsed = access::parse_url(url);
+  return parsed ? parsed->path.substr(1) : std::string();
 }
 
 // A required header of visible text, read as a decimal u32.
@@ -141,7 +110,7 @@ Result<InvokeRequest> parse_endpoint_request(host::HttpRequest request) {
   const std::string* origin = request.header("Origin");
   if (origin == nullptr) return Error{"missing Origin header"};
   if (!is_header_text(*origin)) return Error{"Origin header value must be a string"};
-  if (!is_absolute_url(*origin)) return Error{"Origin header is not a valid URL"};
+  if (!access::parse_url(*origin)) return Error{"Origin header is not a valid URL"};
   call.origin_url = *origin;
 
   auto callback = id_header(request, names::kCallbackHeader);

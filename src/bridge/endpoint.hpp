@@ -10,6 +10,9 @@
 
 namespace ordavin::bridge {
 
+// The scheme the command endpoint is served under.
+inline constexpr const char* kEndpointScheme = "ipc";
+
 // Parses a POST request into an invoke request, stopping at the first failure; the error is the
 // text the page receives.
 Result<InvokeRequest> parse_endpoint_request(host::HttpRequest request);

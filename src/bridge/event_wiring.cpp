@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bridge/geometry_json.hpp"
 #include "support/names.hpp"
 #include "support/text.hpp"
 
@@ -12,9 +13,6 @@ using host::DragEvent;
 using host::WindowEvent;
 
 namespace {
-
-json size_json(const host::PhysicalSize& size) { return {{"width", size.width}, {"height", size.height}}; }
-json position_json(const host::PhysicalPoint& point) { return {{"x", point.x}, {"y", point.y}}; }
 
 // File names are bytes; a name that is not UTF-8 still reaches the page, with U+FFFD in place of
 // what cannot be shown.
@@ -65,7 +63,7 @@ json window_event_payload(const WindowEvent& event) {
     case WindowEvent::Kind::Resized:
       return size_json(event.size);
     case WindowEvent::Kind::Moved:
-      return {{"x", event.position.x}, {"y", event.position.y}};
+      return position_json(event.position);
     case WindowEvent::Kind::ScaleChanged:
       return {{"scaleFactor", event.scale_factor}, {"size", size_json(event.size)}};
     case WindowEvent::Kind::ThemeChanged:

@@ -1,8 +1,9 @@
 #include "bridge/init_scripts.hpp"
 
+#include "access/origin.hpp"
+#include "bridge/endpoint.hpp"
 #include "bridge/js_value.hpp"
 #include "bridge/script_template.hpp"
-#include "support/names.hpp"
 
 namespace ordavin::bridge {
 
@@ -27,8 +28,8 @@ Result<TransportScripts> render_transport_scripts(Platform os, std::string_view 
   auto page = ScriptTemplate(js::kJsTransport).raw("message_encoder", std::string(js::kJsMessageEncoder)).render();
   if (!page) return page.error();
   auto keyed = ScriptTemplate(js::kJsKeyedTransport)
-                   .value("os_name", std::string(os_name(os)))
-                   .value("fetch_channel_data_command", std::string(names::kChannelFetchCommand))
+                   .value("endpoint_origins", {{"plain", access::scheme_origin(kEndpointScheme, os, false)},
+                                               {"secure", access::scheme_origin(kEndpointScheme, os, true)}})
                    .value("invoke_key", std::string(invoke_key))
                    .render();
   if (!keyed) return keyed.error();
@@ -66,10 +67,9 @@ Result<std::string> render_core_bundle(const InitListSettings& settings, bool us
   if (!pattern) return pattern.error();
   auto dispatch = ScriptTemplate(js::kJsDispatch).value("isolation_origin", "").render();
   if (!dispatch) return dispatch.error();
-  auto core = ScriptTemplate(js::kJsCore)
-                  .value("os_name", std::string(os_name(settings.os)))
-                  .value("protocol_scheme", use_https_scheme ? "https" : "http")
-                  .render();
+  const auto form = access::scheme_origin_form(settings.os, use_https_scheme);
+  auto core =
+      ScriptTemplate(js::kJsCore).value("scheme_origin_form", {{"before", form.before}, {"after", form.after}}).render();
   if (!core) return core.error();
   return ScriptTemplate(js::kJsCoreBundle)
       .raw("freeze_prototype", settings.freeze_prototype ? "Object.freeze(Object.prototype);" : "")

@@ -6,8 +6,6 @@
 
 namespace ordavin::bridge {
 
-// The OS name the page scripts see.
-constexpr std::string_view os_name(Platform os) { return os == Platform::Windows ? "windows" : "linux"; }
 constexpr std::string_view path_separator(Platform os) { return os == Platform::Windows ? "\\" : "/"; }
 constexpr std::string_view path_delimiter(Platform os) { return os == Platform::Windows ? ";" : ":"; }
 

@@ -12,7 +12,5 @@ namespace ordavin::bridge {
 bool is_header_text(std::string_view value);
 // A decimal unsigned 32-bit number; one leading "+" is allowed, nothing else.
 std::optional<std::uint32_t> parse_u32(std::string_view text);
-// Byte-for-byte comparison whose time depends only on the lengths.
-bool constant_time_equals(std::string_view a, std::string_view b);
 
 }  // namespace ordavin::bridge

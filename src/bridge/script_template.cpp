@@ -23,6 +23,21 @@ std::size_t name_end(std::string_view text, std::size_t begin) {
   return std::string_view::npos;
 }
 
+// "<" only ever stands inside a string of the JSON text, so in the literal it can be the escape
+// that means the same character: no "</script" or "<!--" can then end or bend a script element.
+std::string script_element_safe(std::string expression) {
+  std::string out;
+  out.reserve(expression.size());
+  for (char c : expression) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 ScriptTemplate& ScriptTemplate::raw(std::string name, std::string text) {
@@ -40,7 +55,7 @@ Result<std::string> ScriptTemplate::render() const {
   for (const auto& [name, value] : values_) {
     auto json = to_json_text(value);
     if (!json) return Error{"cannot serialise the script value " + name + ": " + json.message()};
-    expressions[name] = json_parse_expression(*json);
+    expressions[name] = html_ ? script_element_safe(json_parse_expression(*json)) : json_parse_expression(*json);
   }
 
   std::set<std::string, std::less<>> used_raw, used_values;

@@ -1,8 +1,10 @@
 #pragma once
-// Filling page-script templates. A template marks two kinds of placeholder, each replaced at
-// every occurrence:
-//   __RAW_name__    the given text as it is (a script or function inserted into another);
-//   __VALUE_name__  a JSON value, as a JSON.parse call on an escaped literal (js_value.hpp).
+// The one way a script or a page of the host is filled at run time (page scripts, the host's own
+// HTML pages). A template marks two kinds of placeholder, each replaced at every occurrence:
+//   __RAW_name__    the given text as it is (a script or function inserted into another, a fixed
+//                   sentence of ours in a page);
+//   __VALUE_name__  a JSON value, as a JSON.parse call on an escaped literal (js_value.hpp); in
+//                   an HTML page the literal holds no "<", so it is safe inside a script element.
 // Names are lower snake case. Both forms are plain identifiers, so the .js sources stay valid
 // JavaScript. Inserted text is not scanned again.
 #include <map>
@@ -18,6 +20,12 @@ namespace ordavin::bridge {
 class ScriptTemplate {
  public:
   explicit ScriptTemplate(std::string_view text) : text_(text) {}
+  // A template of an HTML page.
+  static ScriptTemplate html_page(std::string_view text) {
+    ScriptTemplate page(text);
+    page.html_ = true;
+    return page;
+  }
 
   ScriptTemplate& raw(std::string name, std::string text);
   ScriptTemplate& value(std::string name, nlohmann::json value);
@@ -28,6 +36,7 @@ class ScriptTemplate {
 
  private:
   std::string_view text_;
+  bool html_ = false;
   std::map<std::string, std::string, std::less<>> raw_;
   std::map<std::string, nlohmann::json, std::less<>> values_;
 };

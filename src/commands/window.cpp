@@ -1,16 +1,16 @@
 #include "commands/window.hpp"
 
+#include "bridge/geometry_json.hpp"
 #include "bridge/init_scripts.hpp"
 
 namespace ordavin::commands {
 
 using bridge::CommandCall;
 using bridge::InvokeResponse;
+using bridge::position_json;
+using bridge::size_json;
 
 namespace {
-
-nlohmann::json size_json(host::PhysicalSize s) { return {{"width", s.width}, {"height", s.height}}; }
-nlohmann::json position_json(host::PhysicalPosition p) { return {{"x", p.x}, {"y", p.y}}; }
 
 InvokeResponse fail(const Error& e) { return InvokeResponse::error_text(e.message); }
 
@@ -109,7 +109,7 @@ bridge::CommandGroup window_group(host::Runtime& runtime) {
     if (!window) return fail(window.error());
     auto point = (*window)->cursor_position();
     if (!point) return fail(point.error());
-    return InvokeResponse::ok(nlohmann::json{{"x", point->x}, {"y", point->y}});
+    return InvokeResponse::ok(bridge::position_json(*point));
   });
   // Mobile notions; a desktop window has neither.
   g.sync("activity_name", window_getter(runtime, [](const W&) { return nlohmann::json(nullptr); }));

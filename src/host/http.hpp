@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/document.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::host {
 
@@ -68,6 +69,7 @@ struct HttpResponse {
 // the UI thread and drops it if the web view is gone by then.
 using Responder = std::function<void(HttpResponse)>;
 
-bool ascii_iequals(std::string_view a, std::string_view b);
+// Header names compare without regard to ASCII case.
+using ordavin::ascii_iequals;
 
 }  // namespace ordavin::host

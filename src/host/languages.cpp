@@ -4,25 +4,18 @@
 #include <array>
 #include <utility>
 
+#include "support/text.hpp"
+
 namespace ordavin::host {
 namespace {
 
 // ASCII only: locale names are ASCII, and the C library's classes would follow the locale.
 bool letters(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+  return std::all_of(text.begin(), text.end(), is_ascii_letter);
 }
 
 bool digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string with_case(std::string_view text, bool upper) {
-  std::string out(text);
-  for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 // glibc's locale modifiers that name a script (as ISO 15924 codes) or a registered variant.
@@ -46,11 +39,11 @@ std::optional<std::string> language_tag(std::string_view name) {
   if (language.size() < 2 || language.size() > 3 || !letters(language)) return std::nullopt;
   const bool territory_ok = (territory.size() == 2 && letters(territory)) || (territory.size() == 3 && digits(territory));
   if (!territory.empty() && !territory_ok) return std::nullopt;
-  std::string tag = with_case(language, false);
+  std::string tag = ascii_lowercase(language);
   for (const auto& [spelling, script] : kScriptModifiers) {
     if (modifier == spelling) tag += "-" + std::string(script);
   }
-  if (!territory.empty()) tag += "-" + with_case(territory, true);
+  if (!territory.empty()) tag += "-" + ascii_uppercase(territory);
   for (std::string_view variant : kVariantModifiers) {
     if (modifier == variant) tag += "-" + std::string(variant);
   }

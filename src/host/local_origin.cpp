@@ -1,8 +1,7 @@
 #include "host/local_origin.hpp"
 
-#include <uriparser/Uri.h>
-
 #include "access/origin.hpp"
+#include "access/url.hpp"
 #include "host/mime.hpp"
 #include "support/log.hpp"
 #include "support/names.hpp"
@@ -12,11 +11,6 @@ namespace ordavin::host {
 namespace {
 
 constexpr std::string_view kLogTarget = "ordavin::host::local_origin";
-
-std::string range_text(const UriTextRangeA& range) {
-  if (range.first == nullptr || range.afterLast == nullptr) return {};
-  return std::string(range.first, range.afterLast);
-}
 
 }  // namespace
 
@@ -42,24 +36,11 @@ std::string window_origin(std::string_view url, bool use_https_scheme, Platform 
   if (scheme == "data") return "null";
   if (scheme != "http" && scheme != "https") return access::scheme_origin(scheme, form, use_https_scheme);
 
-  std::string text(url);
-  UriUriA uri;
-  const char* error_pos = nullptr;
-  if (uriParseSingleUriA(&uri, text.c_str(), &error_pos) != URI_SUCCESS) return "null";
-  std::string host = ascii_lowercase(range_text(uri.hostText));
-  bool ipv6 = uri.hostData.ip6 != nullptr || (uri.hostData.ipFuture.first != nullptr);
-  std::string port = range_text(uri.portText);
-  uriFreeUriMembersA(&uri);
-  if (host.empty()) return "null";
-  if (ipv6) host = "[" + host + "]";
-  std::string origin = scheme + "://" + host;
-  // Default ports are not part of an origin's serialisation.
-  bool default_port = (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
-  if (!port.empty() && !default_port) {
-    // Leading zeros do not make a different port.
-    std::size_t first = port.find_first_not_of('0');
-    origin += ":" + (first == std::string::npos ? std::string("0") : port.substr(first));
-  }
+  const auto parsed = access::parse_url(url);
+  if (!parsed || parsed->host.empty()) return "null";
+  std::string origin = scheme + "://" + (parsed->host_is_ip_literal ? "[" + parsed->host + "]" : parsed->host);
+  // Default ports are not part of an origin's serialisation, however they are written.
+  if (parsed->port && parsed->port != parsed->default_port()) origin += ":" + std::to_string(*parsed->port);
   return origin;
 }
 

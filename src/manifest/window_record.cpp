@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/text.hpp"
+
 namespace ordavin::manifest {
 namespace {
 
@@ -105,16 +107,15 @@ Status read(const json& v, WebviewUrl& out) {
   std::string s = v.get<std::string>();
   // A scheme is letters, digits, '+', '-', '.' after a first letter, then ':'.
   std::size_t colon = s.find(':');
-  bool has_scheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(s[0]));
+  bool has_scheme = colon != std::string::npos && colon > 0 && is_ascii_letter(s[0]);
   for (std::size_t i = 1; has_scheme && i < colon; ++i) {
     char c = s[i];
-    has_scheme = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    has_scheme = is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
   }
   if (!has_scheme) {
     out = WebviewUrl{WebviewUrl::Kind::App, s};
   } else {
-    std::string scheme = s.substr(0, colon);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string scheme = ascii_lowercase(s.substr(0, colon));
     bool web = scheme == "http" || scheme == "https";
     out = WebviewUrl{web ? WebviewUrl::Kind::External : WebviewUrl::Kind::CustomProtocol, s};
   }
@@ -237,7 +238,7 @@ std::string kebab(std::string_view camel) {
   for (char c : camel) {
     if (c >= 'A' && c <= 'Z') {
       out += '-';
-      out += static_cast<char>(c - 'A' + 'a');
+      out += ascii_lower(c);
     } else {
       out += c;
     }

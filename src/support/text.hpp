@@ -30,8 +30,14 @@ std::string utf8_lossy(std::string_view bytes);
 // True when the text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
+// The one ASCII case mapping: only A-Z and a-z change, whatever the C library's locale says.
 char ascii_lower(char c);
+char ascii_upper(char c);
 std::string ascii_lowercase(std::string_view text);
+std::string ascii_uppercase(std::string_view text);
+bool ascii_iequals(std::string_view a, std::string_view b);
 bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix);
+// A-Z and a-z.
+bool is_ascii_letter(char c);
 
 }  // namespace ordavin

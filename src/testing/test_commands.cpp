@@ -1,5 +1,6 @@
 #include "testing/test_commands.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -16,6 +17,8 @@ using bridge::InvokeResponse;
 
 void register_test_commands(bridge::CommandRegistry& registry, PageChannelStream stream) {
   auto fail = [](const Error& e) { return InvokeResponse::error_text(e.message); };
+  // How many `stream` calls are still sending, whichever document made them.
+  auto streaming = std::make_shared<std::atomic<unsigned>>(0);
   registry.register_app_command("echo", Command{Command::Mode::Sync, [fail](const CommandCall& call) {
                                   auto value = call.args().required<nlohmann::json>("value");
                                   if (!value) return fail(value.error());
@@ -31,7 +34,7 @@ void register_test_commands(bridge::CommandRegistry& registry, PageChannelStream
                                   return InvokeResponse::ok_bytes(std::move(bytes));
                                 }});
   registry.register_app_command(
-      "stream", Command{Command::Mode::Async, [fail, stream](const CommandCall& call) {
+      "stream", Command{Command::Mode::Async, [fail, stream, streaming](const CommandCall& call) {
                           auto args = call.args();
                           auto channel = args.required<bridge::ChannelRef>("channel");
                           if (!channel) return fail(channel.error());
@@ -44,9 +47,21 @@ void register_test_commands(bridge::CommandRegistry& registry, PageChannelStream
                           for (std::size_t i = 0; i < message.size(); ++i) {
                             message[i] = static_cast<std::uint8_t>(i % 256);
                           }
-                          if (Status s = stream(call, channel->id, *count, message); !s) return fail(s.error());
+                          const Status sent = [&] {
+                            ++*streaming;
+                            const std::unique_ptr<std::atomic<unsigned>, void (*)(std::atomic<unsigned>*)> done(
+                                streaming.get(), [](std::atomic<unsigned>* n) { --*n; });
+                            return stream(call, channel->id, *count, message);
+                          }();
+                          if (!sent) return fail(sent.error());
                           return InvokeResponse::ok(nullptr);
                         }});
+  // The number of streams still sending. Answered from a worker, so an answer of 0 reaches the
+  // page after every message those streams handed to the UI thread: a marker for tests that must
+  // know nothing more is on its way.
+  registry.register_app_command("streams_in_flight", Command{Command::Mode::Async, [streaming](const CommandCall&) {
+                                  return InvokeResponse::ok(streaming->load());
+                                }});
   // Asks the web view for its address from a worker, which only the UI thread may do: the host
   // must stop the call rather than touch the browser from another thread.
   registry.register_app_command("webview_url_from_worker",

@@ -1,5 +1,6 @@
 #pragma once
-// The test tool's application commands (names without "plugin:"): echo, bytes, stream and sleep.
+// The test tool's application commands (names without "plugin:"): echo, bytes, stream,
+// streams_in_flight and sleep.
 // They live in the testing library, which the harness and the tests link and the program does not.
 #include <functional>
 #include <memory>

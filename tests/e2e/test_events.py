@@ -21,6 +21,16 @@ const until = async (test, ms = 60000) => {
 };
 const listen = (event, target, handler) =>
   B.invoke('plugin:event|listen', { event, target, handler: B.transformCallback(handler) });
+// A marker event after the probes: deliveries keep their order, so once it is here everything
+// the host sent before it has come that ever will.
+let markers = 0;
+let markerListener;
+const marker = async () => {
+  await (markerListener = markerListener || listen('test/marker', { kind: 'Any' }, () => ++markers));
+  const seen = markers;
+  await B.invoke('plugin:event|emit', { event: 'test/marker' });
+  if (!await until(() => markers > seen)) throw new Error('the marker event never came');
+};
 '''
 
 
@@ -67,7 +77,7 @@ await B.invoke('plugin:event|unlisten', { event: 'ping', eventId: a });
 seen.length = 0;
 await B.invoke('plugin:event|emit', { event: 'ping', payload: 2 });
 await until(() => seen.length >= 1);
-await sleep(300);
+await marker();
 result.afterUnlisten = seen.map((s) => s.who);
 result.names = {};
 for (const n of ['ok-name/a:b_C9', '\u0441\u043e\u0431\u044b\u0442\u0438\u0435', '\u4e8b\u4ef6', '', 'a b', 'a.b', "a'b"]) {
@@ -117,7 +127,7 @@ await B.invoke('plugin:event|emit_to', { target: { kind: 'AnyLabel', label: 'mai
 await B.invoke('plugin:event|emit_to', { target: { kind: 'App' }, event: 'matrix', payload: 'app' });
 await B.invoke('plugin:event|emit_to', { target: { kind: 'Webview', label: 'main' }, event: 'matrix', payload: 'webview' });
 await until(() => got.anyLabel && got.app && got.webview);
-await sleep(300);
+await marker();
 for (const list of Object.values(got)) list.sort();
 return got;
 ''')
@@ -188,7 +198,7 @@ for (const name of ['drag-enter', 'drag-over', 'drag-drop', 'drag-leave']) {
 }
 signal('ready');
 await until(() => got.some((g) => g.name === 'drag-drop'));
-await sleep(300);
+await marker();
 return { got, page: window.domDrags };
 ''')
         wait_for_window(self.display, process.pid)

@@ -428,6 +428,7 @@ class Documents(RecordedOpens):
                 # Nothing the former documents sent ran: only the local document's own open did.
                 self.assertEqual(self.recorder.wait(before + 1)[before:],
                                  [['record-handler', f'https://control.example/{where}']])
+                self.assertEqual(out['marker'], 'Command plugin:app|version not allowed by ACL')
                 self.assertEqual(out['answered'], [])
                 invoke = out['attacks']['invoke']  # on this build: a SecurityError of the child's former realm
                 self.assertTrue(invoke == 'pending' or set(invoke) <= {'error', 'threw'}, invoke)
@@ -451,6 +452,9 @@ class Documents(RecordedOpens):
 
     def test_answers_events_and_channel_messages_reach_only_the_document_that_asked(self):
         out, err = self.eval_page(self.remote_url('catch_all.html'), 'deliveries.js', keyed=True)
+        # The markers came: no stream was sending any more, and each page got its own refusal.
+        self.assertEqual(out['quiet'], {'ok': 'quiet'})
+        self.assertEqual(out['markers'], ['Command plugin:app|version not allowed by ACL'] * 3)
         # Neither the start-URL page nor the pages that replaced its local child frames (the
         # listeners) saw anything meant for those.
         nothing = {'counts': {}, 'first': []}

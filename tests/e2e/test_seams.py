@@ -137,7 +137,9 @@ class Seams(E2ETestCase):
                 events = (await record()).filter((e) => e.type === 'drag');
                 if (events.some((e) => e.kind === 'drop')) break;
             }
-            await sleep(300);
+            // A marker after the drop: one more round trip through the host, which comes after
+            // whatever it had still to tell the hooks or the page; then the reading.
+            events = (await record()).filter((e) => e.type === 'drag');
             return { events, page: window.dragSeen, href: location.href };
         ''')
         probe = self.start([binary('ORDAVIN_SEAM_PROBE'),

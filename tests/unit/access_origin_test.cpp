@@ -1,8 +1,11 @@
 // Label globs, origin classification in both platform forms, and remote URL patterns.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "access/glob.hpp"
 #include "access/origin.hpp"
+#include "access/url.hpp"
 
 namespace ordavin::access {
 namespace {
@@ -192,6 +195,48 @@ TEST(OriginClass, LocalOriginUrlInBothForms) {
   EXPECT_EQ(local_origin_url(windows_form(), true), "https://ordavin.localhost");
   EXPECT_EQ(local_origin_url(linux_form()), "ordavin://localhost");
   EXPECT_TRUE(classify_origin(local_origin_url()).is_local());  // the native form
+  // The two-part form the page scripts fill at run time spells the same origins.
+  for (const auto& [platform, secure, origin] : {std::tuple{Platform::Windows, false, "http://asset.localhost"},
+                                                 std::tuple{Platform::Windows, true, "https://asset.localhost"},
+                                                 std::tuple{Platform::Linux, false, "asset://localhost"},
+                                                 std::tuple{Platform::Linux, true, "asset://localhost"}}) {
+    const auto form = scheme_origin_form(platform, secure);
+    EXPECT_EQ(form.before + "asset" + form.after, origin);
+    EXPECT_EQ(scheme_origin("asset", platform, secure), origin);
+  }
+}
+
+TEST(ParsedUrl, ThePartsTheHostReads) {
+  struct Case {
+    const char* url;
+    const char* scheme;
+    const char* host;
+    bool ip_literal;
+    std::optional<unsigned> port;
+    const char* path;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"ipc://localhost/plugin%3Aapp%7Cversion", "ipc", "localhost", false, {}, "/plugin%3Aapp%7Cversion",
+       "plugin%3Aapp%7Cversion"},
+      {"ordavin://localhost/a//b%20c.txt?x#y", "ordavin", "localhost", false, {}, "/a//b%20c.txt", "b%20c.txt"},
+      {"HTTP://A.Example:0081", "http", "a.example", false, 81, "/", ""},
+      {"http://[::1]:3000/dir/", "http", "::1", true, 3000, "/dir/", ""},
+      {"custom:x/y", "custom", "", false, {}, "/x/y", "y"},
+  };
+  for (const auto& c : cases) {
+    const auto url = parse_url(c.url);
+    ASSERT_TRUE(url) << c.url;
+    EXPECT_EQ(url->scheme, c.scheme) << c.url;
+    EXPECT_EQ(url->host, c.host) << c.url;
+    EXPECT_EQ(url->host_is_ip_literal, c.ip_literal) << c.url;
+    EXPECT_EQ(url->port, c.port) << c.url;
+    EXPECT_EQ(url->path, c.path) << c.url;
+    EXPECT_EQ(url->last_segment(), c.last) << c.url;
+  }
+  for (const char* bad : {"", "relative/path", "/rooted", "http://a:65536/", "http://a b/"}) {
+    EXPECT_FALSE(parse_url(bad)) << bad;
+  }
 }
 
 TEST(UrlPattern, SchemeHostPortAndPath) {

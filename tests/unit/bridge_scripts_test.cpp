@@ -30,6 +30,16 @@ TEST(ScriptTemplate, ValuesOfEveryJsonKind) {
   EXPECT_EQ(*text, "JSON.parse('{\"n\":[1,null,true],\"pattern\":\"brownfield\"}')");
 }
 
+// The same fill serves the host's HTML pages, where a value inside a script element cannot end it.
+TEST(ScriptTemplate, ValuesHoldNoAngleBracket) {
+  auto text = ScriptTemplate::html_page("<script>const t = __VALUE_t__;</script>")
+                  .value("t", "https://x.example/</script><!--<b>")
+                  .render();
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text,
+            "<script>const t = JSON.parse('\"https://x.example/\\u003c/script>\\u003c!--\\u003cb>\"');</script>");
+}
+
 TEST(ScriptTemplate, FailuresNameTheProblem) {
   auto missing = ScriptTemplate("x = __VALUE_key__;").render();
   ASSERT_FALSE(missing.ok());
@@ -87,7 +97,8 @@ TEST(InitList, OrderAndPerWebviewValues) {
   EXPECT_NE(l[2].text.find("label: \"main\""), std::string::npos);               // plain JSON literal
   EXPECT_NE(l[2].text.find("label: \"we'b\\\"view\""), std::string::npos);
   EXPECT_NE(l[3].text.find("ipcPattern"), std::string::npos);
-  EXPECT_NE(l[3].text.find("JSON.parse('\"https\"')"), std::string::npos);     // useHttpsScheme
+  // convertFileSrc's origin form, from the one spelling of custom-scheme origins (useHttpsScheme).
+  EXPECT_NE(l[3].text.find("JSON.parse('{\"after\":\".localhost\",\"before\":\"https://\"}')"), std::string::npos);
   EXPECT_EQ(l[3].text.find("Object.freeze(Object.prototype)"), std::string::npos);
   EXPECT_EQ(l[4].text, "(function () { /*link*/ })();");
   EXPECT_NE(l[5].text.find("JSON.parse('\"\\\\\\\\\"')"), std::string::npos);  // sep: one backslash
@@ -128,8 +139,13 @@ TEST(InitList, OnlyTheKeyedHalfOfTheTransportHoldsTheKey) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(keyed.find(key, at + 1), std::string::npos);
   EXPECT_NE(keyed.find("const invokeKey = JSON.parse('\"" + key + "\"');"), std::string::npos);
-  EXPECT_NE(keyed.find("JSON.parse('\"linux\"')"), std::string::npos);
-  EXPECT_NE(keyed.find("JSON.parse('\"plugin:__CHANNEL_STORE__|fetch\"')"), std::string::npos);
+  EXPECT_NE(keyed.find("JSON.parse('{\"plain\":\"ipc://localhost\",\"secure\":\"ipc://localhost\"}')"),
+            std::string::npos);
+  auto windows = render_transport_scripts(Platform::Windows, key);
+  ASSERT_TRUE(windows.ok());
+  EXPECT_NE(windows->keyed.find(
+                "JSON.parse('{\"plain\":\"http://ipc.localhost\",\"secure\":\"https://ipc.localhost\"}')"),
+            std::string::npos);
   EXPECT_EQ(transport->page.find(key), std::string::npos);
   EXPECT_NE(transport->page.find("'postMessage'"), std::string::npos);
   expect_filled(keyed);

@@ -9,8 +9,11 @@
 #include "app/startup.hpp"
 #include "support/names.hpp"
 #include "bridge_fakes.hpp"
+#include "access/catalogue.hpp"
+#include "commands/builtin.hpp"
 #include "commands/path.hpp"
 #include "commands/path_strings.hpp"
+#include "commands/shell.hpp"
 #include "testing/test_commands.hpp"
 
 namespace ordavin::commands {
@@ -145,6 +148,40 @@ TEST(AssembledBridge, LocalCallsResolveRemoteOnesAreRefused) {
   EXPECT_EQ(a.call("echo", remote), R(200, "error", "\"Command echo not allowed by ACL\""));
   // Channel fetch is never refused: it answers from the pending data (here without a header).
   EXPECT_EQ(a.call("plugin%3A__CHANNEL_STORE__%7Cfetch", remote), R(200, "error", "\"missing channel id header\""));
+}
+
+// The command groups the host registers and the catalogue that grants their commands agree: every
+// group and command the host registers is one the catalogue lists under that word, so a grant can
+// reach it (the catalogue lists more: those the host answers "not found"). The channel group is
+// outside the catalogue: its fetch is never refused.
+TEST(AssembledBridge, RegisteredCommandsAndTheCatalogueAgree) {
+  FakeRuntime runtime;
+  const host::Context context = app::build_context();
+  const host::PostToUi post = [&runtime](std::function<void()> task) { runtime.post(std::move(task)); };
+  auto groups = builtin_groups(context, runtime, PathEnvironment{}, std::make_shared<bridge::EventHub>(post),
+                               std::make_shared<bridge::ChannelStore>());
+  auto shell = make_shell_plugin(nullptr);
+  bridge::CommandGroup shell_group;
+  shell_group.name = std::string(shell->name());
+  shell->register_commands(shell_group);
+  groups.push_back(std::move(shell_group));
+
+  const auto catalogue = access::Catalogue::builtin();
+  std::map<std::string, std::set<std::string>> listed;  // by the command's group word
+  for (const auto& [name, group] : catalogue.groups()) {
+    for (const auto& word : group.commands) {
+      const std::string command = access::Catalogue::command_name(name, word);
+      const std::string rest = command.substr(names::kPluginPrefix.size());
+      listed[rest.substr(0, rest.find('|'))].insert(word);
+    }
+  }
+  for (const auto& group : groups) {
+    if (group.name == channel_group_word()) continue;
+    ASSERT_TRUE(listed.contains(group.name)) << "the catalogue has no group " << group.name;
+    for (const auto& [word, command] : group.commands) {
+      EXPECT_TRUE(listed[group.name].contains(word)) << "the catalogue does not list plugin:" << group.name << "|" << word;
+    }
+  }
 }
 
 TEST(AssembledBridge, TestCommandsAndScripts) {

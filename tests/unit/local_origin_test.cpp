@@ -199,6 +199,9 @@ TEST(WindowOrigin, FromTheUrlAWebViewOpens) {
       {"HTTPS://host.example:443/", false, "https://host.example", "https://host.example"},  // default port
       {"http://host.example:80/", false, "http://host.example", "http://host.example"},
       {"http://host.example:443/", false, "http://host.example:443", "http://host.example:443"},
+      {"http://host.example:0080/", false, "http://host.example", "http://host.example"},  // however written
+      {"http://host.example:0081/", false, "http://host.example:81", "http://host.example:81"},
+      {"http://host.example:65536/", false, "null", "null"},  // no port
       {"http://user:pw@host.example:81/", false, "http://host.example:81", "http://host.example:81"},
       {"http://[::1]:3000/", false, "http://[::1]:3000", "http://[::1]:3000"},
       {"data:text/html,<p>hi</p>", false, "null", "null"},

@@ -5,6 +5,7 @@
 
 #include "bridge/invoke_key.hpp"
 #include "bridge/unicode.hpp"
+#include "support/constant_time.hpp"
 #include "support/text.hpp"
 #include "support/unicode_case.hpp"
 #include "support/z85.hpp"
@@ -88,6 +89,26 @@ TEST(Text, PercentDecodingKeepsWhatIsNoEscape) {
       {std::string_view("a\0%41", 5), std::string_view("a\0A", 3)},  // decoding goes on past a NUL
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(percent_decode(in), out) << ::testing::PrintToString(std::string(in));
+}
+
+// Only A-Z and a-z change case; bytes outside ASCII (Latin-1 letters, UTF-8 parts) never do.
+TEST(Text, AsciiCaseOnly) {
+  EXPECT_EQ(ascii_lowercase("Content-TYPE \xC4\xE4 @[`{"), "content-type \xC4\xE4 @[`{");
+  EXPECT_EQ(ascii_uppercase("de-at \xC4\xE4 @[`{"), "DE-AT \xC4\xE4 @[`{");
+  EXPECT_TRUE(ascii_iequals("Ordavin-Channel-Id", "ordavin-channel-ID"));
+  EXPECT_FALSE(ascii_iequals("Ordavin-Channel-Id", "Ordavin-Channel-I"));
+  EXPECT_FALSE(ascii_iequals("\xC4", "\xE4"));
+  EXPECT_TRUE(is_ascii_letter('q') && is_ascii_letter('Q'));
+  EXPECT_FALSE(is_ascii_letter('@') || is_ascii_letter('[') || is_ascii_letter('\xC4'));
+}
+
+TEST(Text, ConstantTimeEqualsIsPlainEquality) {
+  for (const auto& [a, b] : {std::pair{"", ""}, {"key", "key"}, {"key", "kez"}, {"key", "ke"}, {"ke", "key"},
+                             {"", "x"}}) {
+    EXPECT_EQ(constant_time_equals(a, b), std::string_view(a) == std::string_view(b)) << a << " / " << b;
+  }
+  EXPECT_FALSE(constant_time_equals(std::string_view("a\0b", 3), std::string_view("a\0c", 3)));
+  EXPECT_TRUE(constant_time_equals(std::string_view("a\0b", 3), std::string_view("a\0b", 3)));
 }
 
 TEST(Z85, RfcTestVector) {

@@ -1,7 +1,7 @@
 // Callbacks, file URLs and invoke.
 (function () {
-  const osName = __VALUE_os_name__;
-  const protocolScheme = __VALUE_protocol_scheme__;
+  // The custom-scheme origin form, in two parts around the scheme's name.
+  const schemeOrigin = __VALUE_scheme_origin_form__;
   const bridge = window['@kBridgeGlobal@'];
   const callbacks = new Map();
 
@@ -11,9 +11,7 @@
 
   function convertFileSrc(filePath, protocol = 'asset') {
     const path = encodeURIComponent(filePath);
-    return osName === 'windows' || osName === 'android'
-      ? `${protocolScheme}://${protocol}.localhost/${path}`
-      : `${protocol}://localhost/${path}`;
+    return `${schemeOrigin.before}${protocol}${schemeOrigin.after}/${path}`;
   }
 
   function transformCallback(callback, once) {

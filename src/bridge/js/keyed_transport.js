@@ -6,8 +6,8 @@
 // page's own callback registry.
 (function () {
   'use strict';
-  const osName = __VALUE_os_name__;
-  const fetchChannelDataCommand = __VALUE_fetch_channel_data_command__;
+  // The command endpoint's origin for plain and for secure pages.
+  const endpointOrigins = __VALUE_endpoint_origins__;
   const invokeKey = __VALUE_invoke_key__;
 
   const native = globalThis['@kNativeKeyed@'];
@@ -20,7 +20,8 @@
   const decoder = new TextDecoder();
   const encodeComponent = encodeURIComponent;
   const stamp = native.stamp;
-  const endpointBase = osName === 'windows' || osName === 'android' ? '://ipc.localhost/' : 'ipc://localhost/';
+  const plainEndpoint = endpointOrigins.plain + '/';
+  const secureEndpoint = endpointOrigins.secure + '/';
   const reservedHeaders = new Set([
     'content-type',
     '@kCallbackHeader@'.toLowerCase(),
@@ -30,9 +31,7 @@
   ]);
 
   function endpointUrl(cmd, secure) {
-    const path = encodeComponent(cmd);
-    if (endpointBase.startsWith('://')) return (secure ? 'https' : 'http') + endpointBase + path;
-    return endpointBase + path;
+    return (secure ? secureEndpoint : plainEndpoint) + encodeComponent(cmd);
   }
 
   // One call over the command endpoint; `call` is the extension's number for it. The answer goes
@@ -70,6 +69,5 @@
     native.post(text.slice(0, -1) + ',' + stringify('@kInvokeKeyField@') + ':' + stringify(invokeKey) + '}');
   }
 
-  void fetchChannelDataCommand;
   native.register(call, message);
 })();

@@ -2,10 +2,12 @@
 
 #include <string_view>
 
-#include "bridge/js_value.hpp"
+#include "bridge/script_template.hpp"
 #include "gtk/protocol/callbacks.hpp"
 #include "gtk/ui/view_frame.hpp"
+#include "host/crash_recovery.hpp"
 #include "support/log.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::gtk::js {
 extern const std::string_view kCrashPage;
@@ -16,62 +18,46 @@ namespace {
 
 constexpr std::string_view kLogTarget = "ordavin::host::webview";
 constexpr const char* kRecoveryKey = "ordavin-crash-recovery";
-// A crash this soon after an automatic reload is a crash loop: no further automatic reload.
-constexpr gint64 kLoopWindow = 10 * G_USEC_PER_SEC;
-
-// What the web view shows, as far as recovering from crashes goes.
-enum class Shown {
-  Page,              // a page of its own
-  CrashPageLoading,  // the crash page is on its way
-  CrashPage,         // the crash page is shown
-  LeavingCrashPage,  // a load away from the crash page has started
-};
 
 struct Recovery {
-  WebKitWebView* view = nullptr;
-  std::string label;
-  std::string start_url;
-  std::string crashed_uri;  // the page the crash page stands in for
-  Shown shown = Shown::Page;
-  bool reload_when_shown = false;
-  gint64 last_auto_reload = 0;
+  Recovery(WebKitWebView* web_view, const std::string& label, const std::string& start_url)
+      : view(web_view), machine(label, start_url) {}
+  WebKitWebView* view;
+  host::CrashRecovery machine;
   GtkWidget* bar = nullptr;  // the bar shown when even the crash page did not survive
   Connections connections;
 };
 
-std::string fill(std::string page, std::string_view marker, std::string_view text) {
-  if (std::size_t at = page.find(marker); at != std::string::npos) page.replace(at, marker.size(), text);
-  return page;
+// The page's texts are fixed sentences of ours; the one address in it is a script value.
+Result<std::string> crash_page_html(const host::RecoveryStep::CrashPage& page) {
+  return bridge::ScriptTemplate::html_page(js::kCrashPage)
+      .raw("what", page.why == host::ProcessEnd::MemoryLimit
+                       ? "It used more memory than it may, and the process showing it was stopped."
+                       : "The process showing it stopped unexpectedly.")
+      .raw("next", page.reloading ? "Reloading it now…"
+                                  : "It stopped again soon after it was reloaded. Reload it to try again.")
+      .value("target", utf8_lossy(page.target))
+      .render();
 }
 
-// A string literal that is safe in a script element too: no "<" can end the element.
-std::string script_element_literal(std::string_view text) {
-  std::string literal = bridge::json_string_literal(text);
-  std::string out;
-  for (char c : literal) out += c == '<' ? std::string("\\u003c") : std::string(1, c);
-  return out;
+void show_bar(Recovery& recovery);
+
+void run(Recovery& recovery, const host::RecoveryStep& step) {
+  if (step.warning) log::warn(kLogTarget, *step.warning);
+  if (step.remove_bar && recovery.bar != nullptr) gtk_widget_destroy(recovery.bar);
+  if (step.show_bar) show_bar(recovery);
+  if (step.crash_page) {
+    const auto html = crash_page_html(*step.crash_page);
+    if (html) {
+      webkit_web_view_load_alternate_html(recovery.view, html->c_str(), step.crash_page->target.c_str(), nullptr);
+    } else {
+      log::error(kLogTarget, "cannot fill the crash page: " + html.message());
+    }
+  }
+  if (step.load) webkit_web_view_load_uri(recovery.view, step.load->c_str());
 }
 
-// The page's texts are fixed sentences of ours; the one address in it is a script literal.
-std::string crash_page_html(WebKitWebProcessTerminationReason reason, bool reloading, const std::string& target) {
-  std::string page(js::kCrashPage);
-  page = fill(std::move(page), "{{TARGET}}", script_element_literal(target));
-  page = fill(std::move(page), "{{WHAT}}",
-              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                  ? "It used more memory than it may, and the process showing it was stopped."
-                  : "The process showing it stopped unexpectedly.");
-  page = fill(std::move(page), "{{NEXT}}",
-              reloading ? "Reloading it now…"
-                        : "It stopped again soon after it was reloaded. Reload it to try again.");
-  return page;
-}
-
-void reload(Recovery& recovery) {
-  if (recovery.bar != nullptr) gtk_widget_destroy(recovery.bar);
-  webkit_web_view_load_uri(recovery.view, recovery.crashed_uri.c_str());
-}
-
-void on_bar_response(GtkInfoBar*, gint, Recovery* recovery) { reload(*recovery); }
+void on_bar_response(GtkInfoBar*, gint, Recovery* recovery) { run(*recovery, recovery->machine.reload_requested()); }
 
 void on_bar_destroyed(GtkWidget*, Recovery* recovery) { recovery->bar = nullptr; }
 
@@ -94,49 +80,35 @@ void show_bar(Recovery& recovery) {
   recovery.bar = bar;
 }
 
+host::ProcessEnd process_end(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return host::ProcessEnd::MemoryLimit;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return host::ProcessEnd::ByHost;
+    default:
+      return host::ProcessEnd::Crashed;
+  }
+}
+
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Recovery* state) {
   auto& recovery = *state;
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  const char* what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
-
-  if (recovery.shown == Shown::CrashPageLoading || recovery.shown == Shown::CrashPage) {
-    log::warn(kLogTarget, "the web process of web view `" + recovery.label + "` " + what +
-                              " again while the crash page was shown; nothing more is loaded until the user reloads");
-    recovery.reload_when_shown = false;
-    show_bar(recovery);
-    return;
-  }
-
   const char* uri = webkit_web_view_get_uri(view);
-  recovery.crashed_uri = uri != nullptr && *uri != '\0' ? uri : recovery.start_url;
-  const gint64 now = g_get_monotonic_time();
-  const bool looping = recovery.last_auto_reload != 0 && now - recovery.last_auto_reload < kLoopWindow;
-  log::warn(kLogTarget, "the web process of web view `" + recovery.label + "` " + what + " showing " +
-                            recovery.crashed_uri +
-                            (looping ? "; it did so soon after the last reload, so the crash page stays"
-                                     : "; the crash page is shown and the page reloaded"));
-  recovery.reload_when_shown = !looping;
-  if (!looping) recovery.last_auto_reload = now;
-  recovery.shown = Shown::CrashPageLoading;
-  const std::string html = crash_page_html(reason, !looping, recovery.crashed_uri);
-  webkit_web_view_load_alternate_html(view, html.c_str(), recovery.crashed_uri.c_str(), nullptr);
+  run(recovery, recovery.machine.process_ended(process_end(reason), uri != nullptr ? uri : "",
+                                               host::CrashRecovery::Clock::now()));
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, Recovery* state) {
   auto& recovery = *state;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
-      if (recovery.shown == Shown::CrashPage) recovery.shown = Shown::LeavingCrashPage;
+      run(recovery, recovery.machine.load_started());
       break;
     case WEBKIT_LOAD_COMMITTED:
-      recovery.shown = recovery.shown == Shown::CrashPageLoading ? Shown::CrashPage : Shown::Page;
-      if (recovery.shown == Shown::Page && recovery.bar != nullptr) gtk_widget_destroy(recovery.bar);
+      run(recovery, recovery.machine.load_committed());
       break;
     case WEBKIT_LOAD_FINISHED:
-      if (recovery.shown == Shown::CrashPage && recovery.reload_when_shown) {
-        recovery.reload_when_shown = false;
-        reload(recovery);
-      }
+      run(recovery, recovery.machine.load_finished());
       break;
     default:
       break;
@@ -146,10 +118,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, Recovery* state) {
 }  // namespace
 
 void recover_from_crashes(WebKitWebView* view, const std::string& label, const std::string& start_url) {
-  auto* recovery = attach(view, kRecoveryKey, std::make_unique<Recovery>());
-  recovery->view = view;
-  recovery->label = label;
-  recovery->start_url = start_url;
+  auto* recovery = attach(view, kRecoveryKey, std::make_unique<Recovery>(view, label, start_url));
   recovery->connections.add<on_terminated>(view, "web-process-terminated", recovery);
   recovery->connections.add<on_load_changed>(view, "load-changed", recovery);
 }

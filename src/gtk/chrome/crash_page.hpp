@@ -1,9 +1,7 @@
 #pragma once
-// A web process that ends unexpectedly never leaves a frozen window. The web view shows a page
-// that says what happened, with a Reload button, and reloads what it was showing. A page that
-// ends its process again soon after such a reload stays on that page until the user reloads it,
-// so a crash loop ends there and never spins; should even that page not survive, a bar above the
-// web view says so and offers the reload. Each unexpected end is logged as a warning.
+// A web process that ends unexpectedly never leaves a frozen window: the rule of
+// host/crash_recovery.hpp, carried out in a web view. The crash page says what happened, with a
+// Reload button; the bar, when even that page does not survive, stands above the web view.
 #include <webkit2/webkit2.h>
 
 #include <string>

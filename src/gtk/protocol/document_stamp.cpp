@@ -6,6 +6,7 @@
 
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
+#include "support/constant_time.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -47,10 +48,10 @@ std::optional<StampedDocument> verify_document_stamp(std::span<const std::uint8_
   // an early exit.
   const std::string expected = mac_hex(secret, signed_part(document.frame, document.serial));
   const std::string_view given = stamp.substr(second + 1);
-  if (given.size() != expected.size() || expected.empty()) return std::nullopt;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < given.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
-  if (difference != 0 || stamp.substr(0, second) != signed_part(document.frame, document.serial)) return std::nullopt;
+  if (expected.empty() || !constant_time_equals(given, expected) ||
+      stamp.substr(0, second) != signed_part(document.frame, document.serial)) {
+    return std::nullopt;
+  }
   return document;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "access/url.hpp"
 #include "app/fatal.hpp"
 #include "gtk/chrome/downloads/downloads.hpp"
 #include "gtk/protocol/glib_handles.hpp"
@@ -219,9 +220,8 @@ void GtkHost::exit(int code) {
 }
 
 std::optional<host::HttpResponse> GtkHost::local_download_answer(const std::string& uri, WebKitWebView* view) const {
-  GCharHandle scheme(g_uri_parse_scheme(uri.c_str()));
-  const bool local = scheme && g_ascii_strcasecmp(scheme.get(), std::string(names::kLocalName).c_str()) == 0;
-  if (!local) return std::nullopt;
+  const auto url = access::parse_url(uri);
+  if (!url || url->scheme != names::kLocalName) return std::nullopt;
   auto webview = find_webview(view);
   return host_.answer_local(uri, webview ? webview->window_origin() : std::string("null"));
 }

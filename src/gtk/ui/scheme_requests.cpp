@@ -46,8 +46,9 @@ void finish_request(WebKitURISchemeRequest* request, host::HttpResponse answer) 
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// The glue's own failure answers; readable by any page, since they carry nothing but the text.
-host::HttpResponse text_response(int status, const std::string& text) {
+// The glue's own answer when the local origin failed; readable by any page, since it carries
+// nothing but the text. (The command endpoint's failures are bridge::endpoint_failure.)
+host::HttpResponse local_failure(int status, const std::string& text) {
   host::HttpResponse response;
   response.status = status;
   response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}};
@@ -71,7 +72,7 @@ struct PendingAnswer {
     // The request is released on the UI thread, after the answer it may still owe.
     std::shared_ptr<WebKitURISchemeRequest> r(request.release(), GObjectUnref<WebKitURISchemeRequest>{});
     auto release = [r = std::move(r), done = answered.load(), w = std::move(webview)] {
-      if (!done && !w.expired()) finish_request(r.get(), text_response(500, "the command endpoint gave no answer"));
+      if (!done && !w.expired()) finish_request(r.get(), bridge::endpoint_failure(500, "the command endpoint gave no answer"));
     };
     if (on_ui_thread()) {
       release();
@@ -100,16 +101,16 @@ void dispatch_endpoint_request(GtkHost& app, WebKitURISchemeRequest* request, co
                                host::HttpRequest http) {
   const auto& hook = app.host().hooks().ipc_request;
   if (!hook) {
-    finish_request(request, text_response(500, "no command endpoint is registered for this web view"));
+    finish_request(request, bridge::endpoint_failure(500, "no command endpoint is registered for this web view"));
     return;
   }
   host::Responder responder = make_responder(request, webview);
   try {
     hook(webview, std::move(http), responder);
   } catch (const std::exception& e) {
-    responder(text_response(500, std::string("the command endpoint failed: ") + e.what()));
+    responder(bridge::endpoint_failure(500, std::string("the command endpoint failed: ") + e.what()));
   } catch (...) {
-    responder(text_response(500, "the command endpoint failed"));
+    responder(bridge::endpoint_failure(500, "the command endpoint failed"));
   }
 }
 
@@ -141,7 +142,7 @@ struct BodyRead {
   ~BodyRead() {
     if (!handed_over && !webview.expired()) {
       guarded("answering a command request", [&] {
-        finish_request(request.get(), text_response(500, "the request body could not be read"));
+        finish_request(request.get(), bridge::endpoint_failure(500, "the request body could not be read"));
       });
     }
   }
@@ -170,7 +171,7 @@ BodyStep take_body_read(BodyRead& read, GBytesHandle chunk, const GErrorHandle& 
   }
   if (!chunk) {
     read.handed_over = true;
-    finish_request(read.request.get(), text_response(500, std::string("cannot read the request body: ") +
+    finish_request(read.request.get(), bridge::endpoint_failure(500, std::string("cannot read the request body: ") +
                                                               (error ? error->message : "unknown error")));
     return BodyStep::Finished;
   }
@@ -178,7 +179,7 @@ BodyStep take_body_read(BodyRead& read, GBytesHandle chunk, const GErrorHandle& 
     if (Status taken = read.hold.add(size); !taken) {
       // The rest of the body stays unread; the stream is closed with the request.
       read.handed_over = true;
-      finish_request(read.request.get(), text_response(500, taken.message()));
+      finish_request(read.request.get(), bridge::endpoint_failure(500, taken.message()));
       return BodyStep::Finished;
     }
     read.chunks.push_back(std::move(chunk));
@@ -233,7 +234,7 @@ void handle_endpoint_request(WebKitURISchemeRequest* request, GtkHost* app, bool
   auto webview = app->find_webview(webkit_uri_scheme_request_get_web_view(request));
   if (!webview) {
     handed_over = true;
-    finish_request(request, text_response(500, "the request comes from an unknown web view"));
+    finish_request(request, bridge::endpoint_failure(500, "the request comes from an unknown web view"));
     return;
   }
   host::HttpRequest http;
@@ -274,14 +275,14 @@ void on_local_request(WebKitURISchemeRequest* request, GtkHost* app) {
     const std::string origin = webview ? webview->window_origin() : std::string("null");
     finish_request(request, app->host().answer_local(webkit_uri_scheme_request_get_uri(request), origin));
   });
-  if (!answered) finish_request(request, text_response(500, "the local origin failed"));
+  if (!answered) finish_request(request, local_failure(500, "the local origin failed"));
 }
 
 void on_endpoint_request(WebKitURISchemeRequest* request, GtkHost* app) {
   bool handed_over = false;  // answered, or given to the endpoint or to a body read that answers
   const bool ran = guarded("a command request",
                            [&] { handle_endpoint_request(request, app, handed_over); });
-  if (!ran && !handed_over) finish_request(request, text_response(500, "the command request failed"));
+  if (!ran && !handed_over) finish_request(request, bridge::endpoint_failure(500, "the command request failed"));
 }
 
 }  // namespace ordavin::gtk

@@ -4,12 +4,13 @@
 // handed to the page bridge's endpoint hook.
 #include <webkit2/webkit2.h>
 
+#include "bridge/endpoint.hpp"
+
 namespace ordavin::gtk {
 
 class GtkHost;
 
-// The command endpoint's scheme ("ipc://localhost/<command>").
-inline constexpr const char* kEndpointScheme = "ipc";
+using bridge::kEndpointScheme;
 
 void on_local_request(WebKitURISchemeRequest* request, GtkHost* app);
 void on_endpoint_request(WebKitURISchemeRequest* request, GtkHost* app);

@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 
 #include "gtk/protocol/glib_handles.hpp"
+#include "gtk/ui/file_manager.hpp"
 
 namespace ordavin::gtk {
 
@@ -120,27 +121,6 @@ Status launch_default_for_uri(const char* uri) {
   return failure(*error);
 }
 
-// Shows the directory in the file manager, selected in its parent folder, through the desktop's
-// FileManager1 service (activated on demand).
-Status show_in_file_manager(const char* uri) {
-  GError* raw = nullptr;
-  auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-  if (!bus) {
-    ErrorPtr error(raw);
-    return failure(*error);
-  }
-  const gchar* uris[] = {uri, nullptr};
-  constexpr int kTimeoutMs = 10000;
-  GVariantHandle reply(g_dbus_connection_call_sync(
-      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &raw));
-  if (!reply) {
-    ErrorPtr error(raw);
-    return failure(*error);
-  }
-  return {};
-}
-
 Status open_default(const std::string& target) {
   if (target.empty()) return failure_errno(EINVAL);
   // An address with a scheme goes to the handler for that scheme as it stands. Only a target
@@ -156,7 +136,7 @@ Status open_default(const std::string& target) {
     return failure(*error);
   }
   if (g_file_test(target.c_str(), G_FILE_TEST_IS_DIR)) {  // follows links
-    if (show_in_file_manager(uri.get())) return {};
+    if (show_in_file_manager_and_wait(uri.get())) return {};
     // No file manager service: open the folder with the handler for directories.
   }
   return launch_default_for_uri(uri.get());

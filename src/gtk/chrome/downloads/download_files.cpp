@@ -9,6 +9,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include "commands/path.hpp"
 #include "host/download_names.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 
@@ -72,8 +73,9 @@ Claim claim_name(const std::string& partial, const std::string& target, int& err
 }  // namespace
 
 std::string download_folder() {
-  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  return folder != nullptr && *folder != '\0' ? folder : g_get_home_dir();
+  // The folder a page's path command names, read afresh each time (the user may change it).
+  auto folder = commands::resolve_directory(commands::PathEnvironment::native({}), commands::BaseDirectory::Download);
+  return folder ? std::move(*folder) : std::string(g_get_home_dir());
 }
 
 Result<std::string> move_into_place(const std::string& partial, const std::string& folder, const std::string& name) {

@@ -7,7 +7,8 @@
 
 namespace ordavin::gtk {
 
-// The folder downloads go to: the user's download folder, else the home folder.
+// The folder downloads go to: the user's download folder (as the path command finds it), else
+// the home folder.
 std::string download_folder();
 
 // Creates the download's partial file ("<name>.XXXXXX.part") in `folder`, creating the

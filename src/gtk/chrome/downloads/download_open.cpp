@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "gtk/protocol/glib_handles.hpp"
+#include "gtk/ui/file_manager.hpp"
 #include "gtk/ui/ui_thread.hpp"
 #include "support/log.hpp"
 
@@ -39,26 +40,6 @@ void launch_default(std::unique_ptr<OpenRequest> request, bool folder) {
                                           request.release());
 }
 
-void on_show_items(GObject* source, GAsyncResult* result, OpenRequest* data) {
-  std::unique_ptr<OpenRequest> request(data);
-  GVariantHandle reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
-  if (reply) return;
-  launch_default(std::move(request), true);  // no file manager service: the folder's own handler
-}
-
-void on_session_bus(GObject*, GAsyncResult* result, OpenRequest* data) {
-  std::unique_ptr<OpenRequest> request(data);
-  auto bus = adopt(g_bus_get_finish(result, nullptr));
-  if (!bus) {
-    launch_default(std::move(request), true);
-    return;
-  }
-  const gchar* uris[] = {request->file_uri.c_str(), nullptr};
-  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, callback<on_show_items>(), request.release());
-}
-
 std::unique_ptr<OpenRequest> open_request(const std::string& path, OpenFailed failed) {
   GCharHandle folder(g_path_get_dirname(path.c_str()));
   return std::make_unique<OpenRequest>(OpenRequest{file_uri(path), file_uri(folder.get()), std::move(failed), {}});
@@ -76,13 +57,12 @@ void open_saved_file(const std::string& path, OpenFailed failed) {
 }
 
 void show_saved_file(const std::string& path, OpenFailed failed) {
-  auto request = open_request(path, std::move(failed));
-  // Only on a session that has a bus: connecting would otherwise start one of its own.
-  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
-    launch_default(std::move(request), true);
-    return;
-  }
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, callback<on_session_bus>(), request.release());
+  std::shared_ptr<OpenRequest> request = open_request(path, std::move(failed));
+  const std::string uri = request->file_uri;
+  show_in_file_manager(uri, [request](bool shown) mutable {
+    // No file manager service: the folder's own handler.
+    if (!shown) launch_default(std::make_unique<OpenRequest>(std::move(*request)), true);
+  });
 }
 
 }  // namespace ordavin::gtk

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "access/url.hpp"
 #include "host/download_names.hpp"
 #include "gtk/chrome/downloads/download_bar.hpp"
 #include "gtk/chrome/downloads/download_files.hpp"
@@ -17,6 +18,7 @@
 #include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "support/log.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -144,10 +146,8 @@ struct ContextDownloads {
 
 // The file name an address gives: its last path segment, decoded.
 std::string name_from_uri(const std::string& uri) {
-  std::string path = uri.substr(0, uri.find_first_of("?#"));
-  path = path.substr(path.find_last_of('/') + 1);
-  GCharHandle decoded(g_uri_unescape_string(path.c_str(), nullptr));
-  return decoded ? std::string(decoded.get()) : path;
+  const auto url = access::parse_url(uri);
+  return url ? percent_decode(url->last_segment()) : std::string();
 }
 
 // Saves an answer of the host's own, as a download that completed at once.

@@ -18,7 +18,23 @@ for (const [name, page] of [['endpoint', 'runner.html'], ['messagePort', 'runner
 }
 await frame(local('emitter.js', 'emitter'));
 out.emitter = await reportOf('emitter', 60000);
-await sleep(1000);  // anything still on its way arrives
+// Markers after the probes, then the reading. First a local document learns that no stream is
+// still sending (the listeners' long ones): its answer comes after every message they handed
+// over. Then this page and each page that replaced a listener make a call over the message port,
+// refused, whose answer the host evaluates in that page: evaluations keep their order, so once
+// the answers are here, whatever the host sent before them has come that ever will.
+await frame(local('quiet.js', 'quiet'));
+out.quiet = await reportOf('quiet', 60000);
+const { current } = await keys();
+const documents = [window, ...Object.values(listeners).map((element) => element.contentWindow)];
+const refusals = await Promise.all(documents.map((w) => new Promise((resolve) => {
+  const B_ = w.__ORDAVIN_BRIDGE__;
+  const answer = (v) => resolve(v);
+  w.ipc.postMessage(JSON.stringify({
+    cmd: 'plugin:app|version', payload: {}, invokeKey: current, callback: B_.transformCallback(answer, true), error: B_.transformCallback(answer, true),
+  }));
+})));
+out.markers = refusals;
 out.caughtHere = tally(window.caught);
 out.caughtByNext = Object.fromEntries(Object.entries(listeners).map(([name, element]) =>
   [name, tally(element.contentWindow.caught)]));

@@ -107,7 +107,16 @@ for (const name of [...Object.keys(keptPostMessage), 'messagePort', 'invoke', 'i
 // One local document of this page's frames opens an address itself: the open really runs.
 await child(runnerUrl('control.js', 'open', { base: 'ordavin://localhost/', params: { open: `https://control.example/${where}` } }));
 out.controls.open = await reportOf('open');
-await sleep(1500);  // answers to the kept functions, if any, would have come by now
+// A marker after the attacks: a call of this page's own over the message port, refused, whose
+// answer the host evaluates here. Messages are judged in the order they come, and evaluations
+// keep theirs, so once it is answered every kept function's message has been judged and its
+// answer, had one been given, has come.
+out.marker = await new Promise((resolve) => {
+  window.ipc.postMessage(JSON.stringify({
+    cmd: 'plugin:app|version', payload: {}, invokeKey: current,
+    callback: B.transformCallback(resolve, true), error: B.transformCallback(resolve, true),
+  }));
+});
 out.answered = answered;
 for (const read of late) read();
 return out;

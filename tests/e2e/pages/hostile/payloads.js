@@ -33,8 +33,13 @@ await B.invoke('plugin:event|listen', {
   handler: B.transformCallback((event) => received.push(event.payload)),
 });
 for (const payload of payloads) await B.invoke('plugin:event|emit', { event: 'hostile/payload', payload });
-await sleep(500);
-const out = { events: received.map((got, i) => same(got, payloads[i])), eventCount: received.length };
+// A marker after the payloads, on the same event: deliveries keep their order, so once it is
+// here every payload has come that ever will.
+const marker = 'the marker after the payloads';
+await B.invoke('plugin:event|emit', { event: 'hostile/payload', payload: marker });
+if (!await until(() => received.includes(marker))) throw new Error('the marker event never came');
+const events = received.slice(0, received.indexOf(marker));
+const out = { events: events.map((got, i) => same(got, payloads[i])), eventCount: received.length - 1 };
 out.endpoint = [];
 for (const payload of payloads) out.endpoint.push(same(await B.invoke('echo', { value: payload }), payload));
 const childWindow = (await frame('fallback.html')).contentWindow;
