@@ -8,10 +8,11 @@
 
 #include <gio/gio.h>
 
-#include "bridge/js_value.hpp"
+#include "bridge/script_template.hpp"
 #include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "support/log.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::gtk::js {
 extern const std::string_view kErrorPage;
@@ -64,24 +65,11 @@ struct ErrorPages {
   }
 };
 
-std::string replace_all(std::string page, std::string_view marker, std::string_view text) {
-  for (std::size_t at = page.find(marker); at != std::string::npos; at = page.find(marker, at + text.size())) {
-    page.replace(at, marker.size(), text);
-  }
-  return page;
-}
-
+// Text of ours or of the failure (the address, the error's words) as HTML text.
 std::string html_text(std::string_view text) {
-  GCharHandle escaped(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
+  const std::string valid = utf8_lossy(text);
+  GCharHandle escaped(g_markup_escape_text(valid.data(), static_cast<gssize>(valid.size())));
   return escaped.get();
-}
-
-// A string literal that is safe in a script element too: no "<" can end the element.
-std::string script_element_literal(std::string_view text) {
-  std::string literal = bridge::json_string_literal(text);
-  std::string out;
-  for (char c : literal) out += c == '<' ? std::string("\\u003c") : std::string(1, c);
-  return out;
 }
 
 // The host the user knows the address by; the whole address where it has none.
@@ -250,19 +238,25 @@ void show_error_page(ErrorPages& pages, const std::string& uri, const Failure& f
   const std::string next = retry_in > 0 ? "It tries again by itself in " + std::to_string(retry_in) +
                                               " s, and as soon as the network comes back."
                                         : "Check the computer's date and time and the network it is on, then retry.";
-  std::string page(js::kErrorPage);
-  // The script values first: the texts put in below must not be searched for markers.
-  page = replace_all(std::move(page), "{{TARGET}}", script_element_literal(uri));
-  page = replace_all(std::move(page), "{{RETRY_IN}}", std::to_string(retry_in));
-  page = replace_all(std::move(page), "{{NEXT}}", html_text(next));
-  page = replace_all(std::move(page), "{{DETAIL}}", html_text(failure.detail.empty() ? "" : "Details: " + failure.detail));
-  page = replace_all(std::move(page), "{{REASON}}", html_text(words.reason));
-  page = replace_all(std::move(page), "{{TITLE}}", html_text(words.title));
-  page = replace_all(std::move(page), "{{ADDRESS}}", html_text(uri));
+  // The sentences go in as escaped HTML text, so that they show without the page's script; the
+  // address the Retry button loads is a script value.
+  auto page = bridge::ScriptTemplate::html_page(js::kErrorPage)
+                  .raw("title", html_text(words.title))
+                  .raw("reason", html_text(words.reason))
+                  .raw("address", html_text(uri))
+                  .raw("detail", html_text(failure.detail.empty() ? "" : "Details: " + failure.detail))
+                  .raw("next", html_text(next))
+                  .value("target", utf8_lossy(uri))
+                  .value("retry_in", retry_in)
+                  .render();
+  if (!page) {
+    log::error(kLogTarget, "cannot fill the error page: " + page.message());
+    return;
+  }
   pages.error_page_next = true;
   // No base address: the page gets an opaque origin, not the failed site's. The failed address
   // is what the page stands in for, which a reload loads again.
-  webkit_web_view_load_alternate_html(pages.view, page.c_str(), uri.c_str(), nullptr);
+  webkit_web_view_load_alternate_html(pages.view, page->c_str(), uri.c_str(), nullptr);
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, ErrorPages* data) {
