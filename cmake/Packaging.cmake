@@ -6,6 +6,7 @@
 #   <datadir>/applications/<identifier>.desktop       desktop entry; Exec names the installed program
 #   <datadir>/icons/hicolor/<size>/apps/<identifier>.png (and scalable/.svg)
 #   <datadir>/metainfo/<identifier>.metainfo.xml      AppStream metadata
+#   <datadir>/doc/ordavin/copyright                   the copyright file Debian's policy asks of a package
 #
 # The harness and the other test tools are never installed.
 include(GNUInstallDirs)
@@ -45,13 +46,17 @@ function(ordavin_xml_escape out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 block(SCOPE_FOR VARIABLES)
-  foreach(name ORDAVIN_PRODUCT_NAME ORDAVIN_IDENTIFIER ORDAVIN_DESCRIPTION ORDAVIN_LONG_DESCRIPTION ORDAVIN_SERVICE_URL
-               ORDAVIN_RELEASE_DATE)
+  foreach(name ORDAVIN_PRODUCT_NAME ORDAVIN_IDENTIFIER ORDAVIN_DESCRIPTION ORDAVIN_SUMMARY ORDAVIN_LONG_DESCRIPTION
+               ORDAVIN_SERVICE_URL ORDAVIN_RELEASE_DATE)
     ordavin_xml_escape(${name} "${${name}}")
   endforeach()
   configure_file("${linux_resources}/app.metainfo.xml.in" "${linux_out}/${ORDAVIN_IDENTIFIER}.metainfo.xml" @ONLY)
 endblock()
 install(FILES "${linux_out}/${ORDAVIN_IDENTIFIER}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# --- copyright file (machine-readable format), where Debian's policy puts it ------------------
+configure_file("${linux_resources}/copyright.in" "${linux_out}/copyright" @ONLY)
+install(FILES "${linux_out}/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/ordavin")
 
 # --- desktop entry: written at install time, when the program's final place is known ----------
 configure_file("${linux_resources}/install_desktop_entry.cmake.in" "${linux_out}/install_desktop_entry.cmake" @ONLY)

@@ -1,16 +1,25 @@
 #include "host/placement.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace ordavin::host {
 
+namespace {
+// The inner length that fits `space` with `borders`; `space` 0 or less is a work area the system
+// did not tell.
+int available(int borders, int space) { return space <= 0 ? std::numeric_limits<int>::max() : std::max(space - borders, 1); }
+}  // namespace
+
+PixelSize reachable_minimum(PixelSize minimum, PixelSize frame, PixelSize room) {
+  return PixelSize{std::min(minimum.width, available(frame.width, room.width)),
+                   std::min(minimum.height, available(frame.height, room.height))};
+}
+
 PixelSize fitted_inner(PixelSize wanted, PixelSize minimum, PixelSize frame, PixelSize room) {
-  auto fit = [](int want, int least, int borders, int space) {
-    if (space <= 0) return std::max(want, least);  // a work area the system did not tell
-    return std::max(std::min(want, space - borders), least);
-  };
-  return PixelSize{fit(wanted.width, minimum.width, frame.width, room.width),
-                   fit(wanted.height, minimum.height, frame.height, room.height)};
+  const PixelSize least = reachable_minimum(minimum, frame, room);
+  return PixelSize{std::max(std::min(wanted.width, available(frame.width, room.width)), least.width),
+                   std::max(std::min(wanted.height, available(frame.height, room.height)), least.height)};
 }
 
 PixelRect centred_in(const PixelRect& area, int width, int height) {

@@ -17,10 +17,17 @@ struct PixelSize {
   bool operator==(const PixelSize&) const = default;
 };
 
-// The inner size a new window opens with: `wanted` where the window (the inner size plus its
-// `frame`, the borders and title bar) fits into `room`, else the largest size that does, each
-// dimension on its own; never below `minimum`, even where that does not fit. An empty `room`
-// (unknown) keeps `wanted`.
+// The least inner size a window may be given on a monitor: `minimum`, each dimension on its own
+// capped where the window (the inner size plus its `frame`, the borders and title bar) would not
+// fit into `room`, so that the user can always shrink it onto the screen. An empty `room`
+// (unknown) keeps `minimum`; a cap never goes below one pixel.
+PixelSize reachable_minimum(PixelSize minimum, PixelSize frame, PixelSize room);
+
+// The inner size a window takes on a monitor: `wanted` where the window with its `frame` fits
+// into `room`, else the largest size that does, each dimension on its own; never below the
+// reachable minimum above. For a new window `wanted` is the record's size; for a window that
+// came onto another monitor it is its present size, which this only ever shrinks to fit (or
+// raises to the minimum). An empty `room` (unknown) keeps `wanted` above the minimum.
 PixelSize fitted_inner(PixelSize wanted, PixelSize minimum, PixelSize frame, PixelSize room);
 
 // A window of the given outer size centred in `area`. A window larger than the area starts at its

@@ -45,9 +45,14 @@ InitialGeometry initial_geometry(const manifest::WindowRecord& record, const Mon
     inner.height = std::min(inner.height, geometry.max_inner->height);
   }
   const PhysicalSize least = geometry.min_inner.value_or(PhysicalSize{});
-  const PixelSize fitted = fitted_inner(pixels(inner), pixels(least), PixelSize{}, pixels(monitor.work_size));
+  const PixelSize room = pixels(monitor.work_size);
+  const PixelSize fitted = fitted_inner(pixels(inner), pixels(least), PixelSize{}, room);
   inner = PhysicalSize{static_cast<std::uint32_t>(fitted.width), static_cast<std::uint32_t>(fitted.height)};
   geometry.inner = inner;
+  if (geometry.min_inner) {
+    const PixelSize reachable = reachable_minimum(pixels(least), PixelSize{}, room);
+    geometry.min_inner = PhysicalSize{static_cast<std::uint32_t>(reachable.width), static_cast<std::uint32_t>(reachable.height)};
+  }
 
   if (record.center) {
     geometry.position = PhysicalPosition{centred(monitor.work_position.x, monitor.work_size.width, inner.width),

@@ -22,9 +22,10 @@ std::uint32_t to_physical(double logical, double scale_factor);
 
 // The inner size is the record's width and height scaled by the monitor's factor and kept
 // within the record's bounds; a missing min or max dimension is no bound in that direction.
-// A window that would not fit the monitor's work area opens at the largest size that does, but
-// never below its minimum. (Its frame is the window manager's, which keeps a framed window within
-// the work area itself.) A centred window is centred in the work area (clamped to its top-left
+// A window that would not fit the monitor's work area opens at the largest size that does, and
+// its minimum is capped at the work area where the record's does not fit (placement.hpp), so
+// that nothing of it is ever out of the user's reach. (Its frame is counted where it is known:
+// the window manager's frame only once the window is mapped.) A centred window is centred in the work area (clamped to its top-left
 // corner when larger); otherwise x and y, when given, are logical offsets scaled by the same factor.
 InitialGeometry initial_geometry(const manifest::WindowRecord& record, const Monitor& monitor);
 

@@ -1,5 +1,6 @@
 #include "win/main_window.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -121,6 +122,8 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const manifest::WindowRec
   HWND hwnd = CreateWindowExW(window->ex_style_, kWindowClass, title->c_str(), window->style_, place.x, place.y,
                               place.width, place.height, nullptr, nullptr, this_module(), window.get());
   if (hwnd == nullptr) return Error{"cannot create the window: " + last_error_text()};
+  window->fitted_monitor_ = monitor;  // fitted to it above
+  window->fitted_work_ = work;
   if (window->webview_host_ == nullptr) {
     Error error{"cannot create the web view host window: " + last_error_text()};
     window->destroy();
@@ -148,20 +151,63 @@ void MainWindow::destroy() {
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
 }
 
+MainWindow::Room MainWindow::room() const {
+  Room room;
+  room.monitor = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (room.monitor != nullptr && GetMonitorInfoW(room.monitor, &info)) room.work = to_pixel_rect(info.rcWork);
+  room.dpi = window_dpi(hwnd_);
+  const SIZE probe{1000, 1000};
+  const SIZE outer = outer_size(probe, style_, ex_style_, room.dpi);
+  room.frame = PixelSize{outer.cx - probe.cx, outer.cy - probe.cy};
+  return room;
+}
+
+PixelSize MainWindow::minimum_inner(double scale) const {
+  return PixelSize{scaled(record_.minWidth, scale, 0), scaled(record_.minHeight, scale, 0)};
+}
+
 void MainWindow::min_max_info(MINMAXINFO& info) const {
-  const UINT dpi = window_dpi(hwnd_);
-  const double scale = scale_of(dpi);
+  const Room here = room();
+  const double scale = scale_of(here.dpi);
   if (record_.minWidth || record_.minHeight) {
-    SIZE min_outer = outer_size(SIZE{scaled(record_.minWidth, scale, 0), scaled(record_.minHeight, scale, 0)},
-                                style_, ex_style_, dpi);
+    // Capped at the work area of the window's monitor where the record's does not fit there.
+    const PixelSize least =
+        reachable_minimum(minimum_inner(scale), here.frame, PixelSize{here.work.width, here.work.height});
+    SIZE min_outer = outer_size(SIZE{least.width, least.height}, style_, ex_style_, here.dpi);
     if (record_.minWidth) info.ptMinTrackSize.x = min_outer.cx;
     if (record_.minHeight) info.ptMinTrackSize.y = min_outer.cy;
   }
+  const UINT dpi = here.dpi;
   if (record_.maxWidth || record_.maxHeight) {
     SIZE max_outer = outer_size(SIZE{scaled(record_.maxWidth, scale, 0), scaled(record_.maxHeight, scale, 0)},
                                 style_, ex_style_, dpi);
     if (record_.maxWidth) info.ptMaxTrackSize.x = max_outer.cx;
     if (record_.maxHeight) info.ptMaxTrackSize.y = max_outer.cy;
+  }
+}
+
+void MainWindow::fit_to_monitor() {
+  if (hwnd_ == nullptr || IsZoomed(hwnd_) || IsIconic(hwnd_)) return;
+  const Room here = room();
+  if (here.monitor == fitted_monitor_ && here.work == fitted_work_) return;  // the user's sizes stand
+  fitted_monitor_ = here.monitor;
+  fitted_work_ = here.work;
+  if (here.work.width <= 0 || here.work.height <= 0) return;
+  RECT outer{};
+  RECT client{};
+  if (!GetWindowRect(hwnd_, &outer) || !GetClientRect(hwnd_, &client)) return;
+  const PixelSize now{client.right, client.bottom};
+  const PixelSize fitted = fitted_inner(now, minimum_inner(scale_of(here.dpi)), here.frame,
+                                        PixelSize{here.work.width, here.work.height});
+  const PixelSize inner{std::min(fitted.width, now.width), std::min(fitted.height, now.height)};
+  const SIZE size = outer_size(SIZE{inner.width, inner.height}, style_, ex_style_, here.dpi);
+  // Onto the work area where it hangs over its right or bottom edge, and never above or left of it.
+  const LONG x = std::max(std::min<LONG>(outer.left, here.work.x + here.work.width - size.cx), LONG{here.work.x});
+  const LONG y = std::max(std::min<LONG>(outer.top, here.work.y + here.work.height - size.cy), LONG{here.work.y});
+  if (x != outer.left || y != outer.top || size.cx != outer.right - outer.left || size.cy != outer.bottom - outer.top) {
+    SetWindowPos(hwnd_, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
@@ -196,12 +242,23 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     case kDpiChanged: {
-      // Keep the logical size on the new monitor: the system suggests the rectangle for it.
+      // Keep the logical size on the new monitor: the system suggests the rectangle for it; then
+      // fit it to that monitor's work area.
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      fit_to_monitor();
       return 0;
     }
+    // The user let go of the window on another monitor, or a monitor's work area changed (a task
+    // bar moved, a monitor went): fitted to the monitor it is on now.
+    case WM_EXITSIZEMOVE:
+    case WM_DISPLAYCHANGE:
+      fit_to_monitor();
+      return 0;
+    case WM_SETTINGCHANGE:
+      if (wparam == SPI_SETWORKAREA) fit_to_monitor();
+      return DefWindowProcW(hwnd_, message, wparam, lparam);
     case WM_DESTROY:
       webview_host_ = nullptr;
       if (--g_open_windows == 0) PostQuitMessage(0);

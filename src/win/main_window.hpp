@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "host/placement.hpp"
 #include "win/win32.hpp"
 #include "manifest/manifest.hpp"
 
@@ -36,12 +37,27 @@ class MainWindow {
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   void min_max_info(MINMAXINFO& info) const;
 
+  // The monitor the window is on, its work area, its scale and the window's frame at that scale.
+  struct Room {
+    HMONITOR monitor = nullptr;
+    PixelRect work;
+    UINT dpi = 96;
+    PixelSize frame;
+  };
+  [[nodiscard]] Room room() const;
+  [[nodiscard]] PixelSize minimum_inner(double scale) const;
+  // On a monitor (or a work area) it was not fitted to yet: shrunk onto the work area where it is
+  // larger, and moved onto it where it hangs over (the placement rule of host/placement.hpp).
+  void fit_to_monitor();
+
   manifest::WindowRecord record_;
   HICON icon_ = nullptr;
   HWND hwnd_ = nullptr;
   HWND webview_host_ = nullptr;
   DWORD style_ = 0;
   DWORD ex_style_ = 0;
+  HMONITOR fitted_monitor_ = nullptr;
+  PixelRect fitted_work_;
 };
 
 // Makes an icon from RGBA rows (top to bottom); nullptr when the system refuses.

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Stands in for the desktop's notification service (org.freedesktop.Notifications) on the session
 bus named by DBUS_SESSION_BUS_ADDRESS: each Notify call is appended to the file given as the one
-argument, as a JSON line {"app", "summary", "body"}; every call, with its time and caller, and any
-error go to the file given as the second. Prints "ready" once it owns the name.
+argument, as a JSON line {"app", "summary", "body", "id", "actions"}; every call, with its time and
+caller, and any error go to the file given as the second. Prints "ready" once it owns the name.
+A line "click ID" on its standard input is the user's click on notification ID: the service
+sends ActionInvoked(ID, "default"), as a desktop's notification daemon does.
 Needs Debian's python3-gi (run it with /usr/bin/python3)."""
 import json
 import sys
@@ -34,10 +36,11 @@ next_id = [0]
 def on_call(connection, sender, path, interface, method, parameters, invocation):
     print(f'{time.strftime("%H:%M:%S")} {method} from {sender}', file=sys.stderr)
     if method == 'Notify':
-        app, _, _, summary, body = parameters.unpack()[:5]
-        with open(record_file, 'a', encoding='utf-8') as f:
-            f.write(json.dumps({'app': app, 'summary': summary, 'body': body}) + '\n')
+        app, _, _, summary, body, actions = parameters.unpack()[:6]
         next_id[0] += 1
+        with open(record_file, 'a', encoding='utf-8') as f:
+            f.write(json.dumps({'app': app, 'summary': summary, 'body': body, 'id': next_id[0],
+                                'actions': list(actions)}) + '\n')
         invocation.return_value(GLib.Variant('(u)', (next_id[0],)))
     elif method == 'GetCapabilities':
         invocation.return_value(GLib.Variant('(as)', (['body', 'actions'],)))
@@ -47,9 +50,30 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
         invocation.return_value(None)
 
 
+bus = []
+
+
 def on_bus(connection, name):
     info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
     connection.register_object('/org/freedesktop/Notifications', info, on_call, None, None)
+    bus.append(connection)
+
+
+def on_input(channel, condition):
+    line = sys.stdin.readline()
+    if not line:
+        return False  # no more commands (standard input closed or not given)
+    words = line.split()
+    if len(words) == 2 and words[0] == 'click' and bus:
+        print(f'{time.strftime("%H:%M:%S")} click on {words[1]}', file=sys.stderr)
+        bus[0].emit_signal(None, '/org/freedesktop/Notifications', 'org.freedesktop.Notifications', 'ActionInvoked',
+                           GLib.Variant('(us)', (int(words[1]), 'default')))
+        bus[0].flush_sync(None)
+    return True
+
+
+GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
+                  GLib.IOCondition.IN | GLib.IOCondition.HUP, on_input)
 
 
 def on_name(connection, name):

@@ -282,8 +282,9 @@ def mouse_drag(display, points):
 
 
 def windows_of(display, pid, visible_only=True):
-    """X window ids of a process's top-level windows that carry a name."""
-    args = ['search']
+    """X window ids of a process's top-level windows that carry a name (both conditions: xdotool's
+    search takes a window that meets either by default)."""
+    args = ['search', '--all']
     if visible_only:
         args.append('--onlyvisible')
     args += ['--pid', pid, '--name', '.']

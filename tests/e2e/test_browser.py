@@ -7,12 +7,15 @@ test first sees that a key arrived and then what came of it."""
 import json
 import os
 import select
+import shutil
 import socket
+import subprocess
 import threading
 import unittest
 
 from ordavin_e2e import (E2ETestCase, binary, probe_events, read_stderr_until, send_close_request, wait_for_window,
                          windows_of, xdotool)
+from window_ui import UiProbe
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEYS_PAGE = os.path.join(HERE, 'pages', 'browser', 'keys.html')
@@ -63,6 +66,32 @@ class ShortcutKeys(BrowserCase):
         self.wait_signal('a:show', host, 2)
         self.press('alt+Right', 'a', 'alt+ArrowRight', host)
         self.wait_signal('b:show', host, 2)
+
+    def test_the_mouse_back_and_forward_buttons_walk_the_history_unless_the_page_takes_them(self):
+        host, wid = self.start_on('/browser/keys.html?page=a&next=b')
+        self.follow_link(host, wid, 'b')
+        # Buttons 8 and 9 over the page (the pointer is still where the link was clicked).
+        xdotool(self.display, 'click', 8)
+        self.wait_signal('a:show', host, 2)
+        xdotool(self.display, 'click', 9)
+        self.wait_signal('b:show', host, 2)
+
+        # A page that takes them keeps them: it saw both presses, and nothing moved. The reload
+        # key afterwards goes through the same host after the page's report of the presses, so
+        # once its load is there, a navigation the buttons had started would have been too.
+        host.kill()
+        host.wait()
+        self.server.requests.clear()
+        host, wid = self.start_on('/browser/keys.html?page=a&next=d&preventbuttons')
+        self.follow_link(host, wid, 'd')
+        for button in (8, 9):
+            count = self.signals().count('d:buttonup:0') + 1
+            xdotool(self.display, 'click', button)
+            self.wait_signal('d:buttonup:0', host, count)
+        self.press('F5', 'd', 'F5', host)
+        self.wait_signal('d:show', host, 2)
+        signals = self.signals()
+        self.assertEqual((signals.count('a:show'), signals.count('d:show')), (1, 2), signals)
 
     def test_escape_stops_a_load_in_progress(self):
         release, held, given_up = threading.Event(), threading.Event(), threading.Event()
@@ -125,45 +154,100 @@ class ShortcutKeys(BrowserCase):
         self.assertEqual(windows_of(self.display, str(host.pid)), [wid])  # no print dialog
 
 
-def follow_reports(probe):
-    """The seam probe's reports as they come (a list that a thread keeps filling)."""
-    reports = []
+def screen_colours(display, rects, shot='-'):
+    """The colour most pixels of each screen rectangle (x, y, width, height) have, as [r, g, b];
+    with `shot`, the whole screen is saved there as a PNG too."""
+    result = subprocess.run(['/usr/bin/python3', os.path.join(HERE, 'screen_pixels.py'), shot,
+                             *(','.join(str(v) for v in rect) for rect in rects)],
+                            env={**os.environ, 'DISPLAY': display}, capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        raise AssertionError(f'the screen could not be read: {result.stderr}')
+    return json.loads(result.stdout)
 
-    def read():
-        for line in probe.stderr:
-            if line.startswith('probe: '):
-                reports.append(json.loads(line[len('probe: '):]))
-    threading.Thread(target=read, daemon=True).start()
-    return reports
+
+def near(colour, expected, tolerance=12):
+    return colour is not None and all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
 class FindBar(BrowserCase):
-    def test_ctrl_f_counts_the_matches_and_steps_through_them(self):
-        probe, wid = self.start_on('/browser/keys.html?page=f', program='ORDAVIN_SEAM_PROBE')
-        reports = follow_reports(probe)
-        self.wait_signal('f:load', probe)
-        self.focus_page(probe, wid, 'f')
-        self.press('ctrl+f', 'f', 'ctrl+f', probe)
-        xdotool(self.display, 'type', '--delay', '50', 'apple')
-        # The matches of the page's text, case aside; selected one after the other, both ways.
-        self.wait_signal('f:selected:apple#1', probe)
-        self.wait_for(lambda: {'type': 'find-count', 'text': 'apple', 'count': 4} in reports, 'four matches', probe)
-        steps = (('Return', 2), ('Return', 3), ('Return', 4), ('Return', 1), ('shift+Return', 4), ('F3', 1),
-                 ('shift+F3', 4), ('ctrl+g', 1), ('ctrl+shift+g', 4))
-        for key, index in steps:
-            count = self.signals().count(f'f:selected:apple#{index}') + 1
-            xdotool(self.display, 'key', key)
-            self.wait_signal(f'f:selected:apple#{index}', probe, count)
-        # Ctrl+F in the field selects its text: typing replaces it.
+    MATCH, CURRENT = (0xff, 0xe4, 0x5c), (0xff, 0x92, 0x32)  # the host's highlight colours
+
+    def layout(self):
+        found = [s for s in self.signals() if s.startswith('find:layout:')]
+        return json.loads(found[-1][len('find:layout:'):])
+
+    def open_bar(self, ui):
+        """Ctrl+F in the loaded page; the web view's place before the bar opened."""
+        self.wait_for(lambda: any(s.startswith('find:layout:') for s in self.signals()), 'the page laid out',
+                      ui.process)
+        closed = ui.wait(lambda s: s['pages'], 'the page')['pages'][0]
+        ui.click_page(600, 400)  # below the matches: the focus goes into the page
         xdotool(self.display, 'key', 'ctrl+f')
-        xdotool(self.display, 'type', '--delay', '50', 'kiwi')
-        self.wait_for(lambda: {'type': 'find-failed', 'text': 'kiwi'} in reports, 'no match for kiwi', probe)
-        xdotool(self.display, 'key', 'Escape')
-        # Closed: the keys are the page's again.
-        self.press('z', 'f', 'z', probe)
-        typed_into_the_page = [s for s in self.signals() if s in {f'f:key:{c}' for c in 'aplekiw'}]
-        self.assertEqual(typed_into_the_page, [])
-        self.assertNotIn('kiwi', [r['text'] for r in reports if r['type'] == 'find-count' and r['count'] > 0])
+        ui.wait(lambda s: any(b['label'] == 'Next match (Enter)' for b in s['buttons']), 'the find bar')
+        return closed
+
+    def test_the_bar_tells_the_current_match_s_place_and_highlights_every_match_light_and_dark(self):
+        for query in ('', '?dark'):
+            with self.subTest(page=query or 'light'):
+                self.server.requests.clear()
+                ui = UiProbe(self.start([binary('ORDAVIN_UI_PROBE'), '--url', self.server.url('/browser/find.html' + query)]),
+                             self.display)
+                closed = self.open_bar(ui)
+                xdotool(self.display, 'type', '--delay', '50', 'needle')
+                # Seven visible matches (case aside, one across a bold part); none hidden or in a script.
+                ui.wait_label('1 of 7')
+                # The bar sits above the page, which moved down for it: it covers nothing of the
+                # page, whose own header is still at the page's top.
+                snapshot = ui.latest
+                page = snapshot['pages'][0]
+                bar_buttons = [b for b in snapshot['buttons'] if b['label'] in ('Previous match (Shift+Enter)', 'Next match (Enter)')]
+                self.assertGreater(page['y'], closed['y'])
+                self.assertTrue(all(b['y'] < page['y'] for b in bar_buttons), (bar_buttons, page))
+                for key, label in (('Return', '2 of 7'), ('Return', '3 of 7')):
+                    xdotool(self.display, 'key', key)
+                    ui.wait_label(label)
+                # Every match highlighted, the current one (the third) in a colour of its own;
+                # the page's header keeps its colour.
+                layout = self.layout()
+                rects = [(page['x'] + x, page['y'] + y, w, h) for x, y, w, h in layout['matches']]
+                hx, hy, hw, hh = layout['header']
+                shot = os.path.join(self._temp, 'find.png')
+                seen = []
+
+                def painted():
+                    # The count comes back before the page has painted: the screen is read until it shows them.
+                    seen[:] = screen_colours(self.display, rects + [(page['x'] + hx, page['y'] + hy, hw, hh)], shot)
+                    *matches, header = seen
+                    return (near(matches[2], self.CURRENT) and near(header, (0x30, 0x50, 0xa0), 4) and
+                            all(near(c, self.MATCH) for i, c in enumerate(matches) if i != 2))
+                try:
+                    self.wait_for(painted, 'the matches highlighted', ui.process, timeout=30)
+                finally:
+                    if os.environ.get('ORDAVIN_SHOTS'):
+                        shutil.copy(shot, os.path.join(os.environ['ORDAVIN_SHOTS'], f'find-{query[1:] or "light"}.png'))
+                self.assertTrue(seen, shot)
+                # Through the end and round, both ways, with each key of the bar.
+                steps = (('Return', '4 of 7'), ('Return', '5 of 7'), ('Return', '6 of 7'), ('Return', '7 of 7'),
+                         ('Return', '1 of 7'), ('shift+Return', '7 of 7'), ('F3', '1 of 7'), ('shift+F3', '7 of 7'),
+                         ('ctrl+g', '1 of 7'), ('ctrl+shift+g', '7 of 7'), ('shift+Return', '6 of 7'))
+                for key, label in steps:
+                    xdotool(self.display, 'key', key)
+                    ui.wait_label(label)
+                # Closed: the highlights go and the current match stays selected.
+                xdotool(self.display, 'key', 'Escape')
+                self.wait_signal('find:selected:needle#6', ui.process)
+                ui.wait(lambda s: not any(b['label'] == 'Next match (Enter)' for b in s['buttons']), 'the bar closed')
+                colours = screen_colours(self.display, [(page['x'] + x, closed['y'] + y, w, h)
+                                                        for x, y, w, h in layout['matches'][:5]])
+                self.assertFalse(any(near(c, self.MATCH) or near(c, self.CURRENT) for c in colours), colours)
+                # Ctrl+F again: the text is searched again and selected, so typing replaces it.
+                xdotool(self.display, 'key', 'ctrl+f')
+                ui.wait_label('1 of 7')
+                xdotool(self.display, 'type', '--delay', '50', 'kiwi')
+                ui.wait_label('No matches')
+                xdotool(self.display, 'key', 'Escape')
+                ui.process.kill()
+                ui.wait_exit()
 
 
 class Spelling(BrowserCase):

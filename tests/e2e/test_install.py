@@ -65,7 +65,8 @@ class Installed(E2ETestCase):
         webext = f'{binary("ORDAVIN_WEBEXT_INSTALL_DIR")}/libordavin-webext.so'
         expected = sorted(
             ['bin/ordavin', webext, f'share/applications/{IDENTIFIER}.desktop',
-             f'share/metainfo/{IDENTIFIER}.metainfo.xml', f'share/icons/hicolor/scalable/apps/{IDENTIFIER}.svg'] +
+             f'share/metainfo/{IDENTIFIER}.metainfo.xml', f'share/icons/hicolor/scalable/apps/{IDENTIFIER}.svg',
+             'share/doc/ordavin/copyright'] +
             [f'share/icons/hicolor/{s}x{s}/apps/{IDENTIFIER}.png' for s in ICON_SIZES])
         for name, root in self.installs.items():
             with self.subTest(name):
@@ -88,6 +89,30 @@ class Installed(E2ETestCase):
         self.assertIn(f'\nIcon={IDENTIFIER}\n', entry)
         with open(f'{self.staged}/share/applications/{IDENTIFIER}.desktop', encoding='utf-8') as f:
             self.assertIn(f'\nExec={self.staged_prefix}/bin/ordavin\n', f.read())
+
+    def test_the_entry_and_the_metadata_speak_english_with_a_chinese_translation(self):
+        english = 'Desktop client of the Ordavin intelligent model aggregation platform'
+        chinese = 'Ordavin 智能模型聚合平台 桌面客户端'
+        entry_path = f'{self.prefix}/share/applications/{IDENTIFIER}.desktop'
+        with open(entry_path, encoding='utf-8') as f:
+            entry = f.read()
+        self.assertIn('\nName=Ordavin\n', entry)
+        self.assertIn(f'\nComment={english}\nComment[zh_CN]={chinese}\n', entry)
+        # As the desktop reads them: the default for an English locale, the translation for zh_CN.
+        reads = ("import sys, gi\ngi.require_version('GLib', '2.0')\nfrom gi.repository import GLib\n"
+                 "k = GLib.KeyFile()\nk.load_from_file(sys.argv[1], GLib.KeyFileFlags.KEEP_TRANSLATIONS)\n"
+                 "for locale in ('en_GB', 'zh_CN'): print(k.get_locale_string('Desktop Entry', 'Comment', locale))\n")
+        result = subprocess.run(['/usr/bin/python3', '-c', reads, entry_path], capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.stdout.splitlines(), [english, chinese], result.stderr)
+        with open(f'{self.prefix}/share/metainfo/{IDENTIFIER}.metainfo.xml', encoding='utf-8') as f:
+            metainfo = f.read()
+        self.assertIn(f'<summary>{english}</summary>\n  <summary xml:lang="zh_CN">{chinese}</summary>', metainfo)
+        with open(f'{self.prefix}/share/doc/ordavin/copyright', encoding='utf-8') as f:
+            copyright_text = f.read()
+        self.assertTrue(copyright_text.startswith(
+            'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: Ordavin\n'))
+        self.assertIn('\nFiles: *\nCopyright: Kestrovan\nLicense: LicenseRef-proprietary\n', copyright_text)
 
     def test_the_program_has_none_of_the_test_tools_code(self):
         # The harness links the testing library: the names are there to find, so their absence

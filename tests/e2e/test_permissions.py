@@ -87,7 +87,8 @@ class Permissions(E2ETestCase):
         shown = wait_json_lines(self.notifications, 'a notification on the desktop',
                                 detail=lambda: f'log: {ui.logs[-10:]}; other stderr: {"".join(ui.other[-20:])}; '
                                 f'{self.bus_logs()}')
-        self.assertEqual(shown, [{'app': 'Ordavin', 'summary': 'From the page', 'body': 'hello'}])
+        self.assertEqual([{key: n[key] for key in ('app', 'summary', 'body')} for n in shown],
+                         [{'app': 'Ordavin', 'summary': 'From the page', 'body': 'hello'}])
 
         # Closing the prompt refuses this once and remembers nothing: the next call asks again.
         ui.click_page(100, 90)

@@ -5,10 +5,13 @@ import ctypes.util
 import os
 import re
 import shutil
+import subprocess
 import unittest
 
-from ordavin_e2e import (E2ETestCase, Xvfb, binary, min_size_hint, send_close_request, wait_for_window,
-                         window_geometry, window_name, windows_of, xprop)
+from ordavin_e2e import (E2ETestCase, Xvfb, binary, min_size_hint, send_close_request, wait_for_window, wait_until,
+                         window_geometry, window_name, windows_of, xdotool, xprop)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 class MainWindow(E2ETestCase):
@@ -80,14 +83,18 @@ def announce_work_area(display, x, y, width, height):
 
 class WindowThatFits(E2ETestCase):
     def test_the_window_keeps_its_size_where_it_fits_and_else_takes_the_largest_that_does(self):
-        cases = (  # screen, GDK_SCALE, work area (x, y, width, height), the window's client area in pixels
-            ((1920, 1080), 1, (0, 27, 1920, 1053), (320, 123, 1280, 860)),  # fits: centred in the work area
-            ((1366, 768), 1, None, (43, 0, 1280, 768)),
-            ((1366, 768), 1, (0, 27, 1366, 741), (43, 27, 1280, 741)),
-            ((2560, 1440), 2, None, (0, 0, 2560, 1440)),
-            ((1920, 1080), 2, None, (0, 0, 1920, 1200)),  # never below the minimum (600 logical pixels high)
+        cases = (  # screen, GDK_SCALE, work area (x, y, width, height), the window's client area and
+            # its minimum-size hint in pixels
+            ((1920, 1080), 1, (0, 27, 1920, 1053), (320, 123, 1280, 860), (420, 600)),  # fits: centred
+            ((1366, 768), 1, None, (43, 0, 1280, 768), (420, 600)),
+            ((1366, 768), 1, (0, 27, 1366, 741), (43, 27, 1280, 741), (420, 600)),
+            ((2560, 1440), 2, None, (0, 0, 2560, 1440), (840, 1200)),
+            # The minimum (600 logical pixels high, 1200 at 200 %) does not fit 1080 lines: it is
+            # capped at the work area with the window, which stays on the screen.
+            ((1920, 1080), 2, None, (0, 0, 1920, 1080), (840, 1080)),
+            ((1920, 1080), 2, (0, 54, 1920, 1026), (0, 54, 1920, 1026), (840, 1026)),
         )
-        for (width, height), scale, work_area, geometry in cases:
+        for (width, height), scale, work_area, geometry, minimum in cases:
             with self.subTest(screen=(width, height), scale=scale, work_area=work_area):
                 xvfb = Xvfb(width, height)
                 self.addCleanup(xvfb.stop)
@@ -98,9 +105,42 @@ class WindowThatFits(E2ETestCase):
                 program = self.start([binary('ORDAVIN_PROGRAM')], env=env)
                 wid = wait_for_window(xvfb.display, program.pid)[0]
                 self.assertEqual(window_geometry(xvfb.display, wid), geometry)
-                self.assertEqual(min_size_hint(xvfb.display, wid), (420 * scale, 600 * scale))
+                self.assertEqual(min_size_hint(xvfb.display, wid), minimum)
+                if (width, height, scale) == (1920, 1080, 2) and self.shots:
+                    subprocess.run(['/usr/bin/python3', os.path.join(HERE, 'screen_pixels.py'),
+                                    os.path.join(self.shots, f'window-1920x1080-scale2{"-panel" if work_area else ""}.png')],
+                                   env={**os.environ, 'DISPLAY': xvfb.display}, check=True, timeout=60)
                 send_close_request(xvfb.display, wid)
                 self.assertRan(self.wait_exit(program), 0)
+
+    shots = os.environ.get('ORDAVIN_SHOTS')
+
+    def test_a_window_whose_monitor_has_less_room_is_fitted_to_it_again(self):
+        # A 4K monitor at 200 %, which then leaves the window only a 1080-line area (what a
+        # window moved onto a smaller monitor meets); the window finds out when it next moves.
+        xvfb = Xvfb(3840, 2160)
+        self.addCleanup(xvfb.stop)
+        env = self.env()
+        env.update({'DISPLAY': xvfb.display, 'GDK_SCALE': '2'})
+        program = self.start([binary('ORDAVIN_PROGRAM')], env=env)
+        wid = wait_for_window(xvfb.display, program.pid)[0]
+        self.assertEqual(window_geometry(xvfb.display, wid), (640, 220, 2560, 1720))
+        self.assertEqual(min_size_hint(xvfb.display, wid), (840, 1200))
+        announce_work_area(xvfb.display, 0, 0, 1920, 1080)
+        xdotool(xvfb.display, 'windowmove', wid, 100, 100)
+        # No larger than the room, wholly in it, and its minimum capped there.
+        wait_until(lambda: window_geometry(xvfb.display, wid) == (0, 0, 1920, 1080), 'the window fitted',
+                   process=program, detail=lambda: str(window_geometry(xvfb.display, wid)))
+        self.assertEqual(min_size_hint(xvfb.display, wid), (840, 1080))
+        # With the room back the minimum is the record's again, and the window grows to it, no more.
+        announce_work_area(xvfb.display, 0, 0, 3840, 2160)
+        xdotool(xvfb.display, 'windowmove', wid, 200, 200)
+        wait_until(lambda: min_size_hint(xvfb.display, wid) == (840, 1200), 'the minimum restored', process=program,
+                   detail=lambda: str(min_size_hint(xvfb.display, wid)))
+        wait_until(lambda: window_geometry(xvfb.display, wid) == (200, 200, 1920, 1200), 'the window at its minimum',
+                   process=program, detail=lambda: str(window_geometry(xvfb.display, wid)))
+        send_close_request(xvfb.display, wid)
+        self.assertRan(self.wait_exit(program), 0)
 
 
 class SetupFailures(E2ETestCase):

@@ -107,7 +107,7 @@ def main():
         expected = sorted(
             ['/usr/bin/ordavin', f'{libdir}/webext/libordavin-webext.so',
              f'/usr/share/applications/{IDENTIFIER}.desktop', f'/usr/share/metainfo/{IDENTIFIER}.metainfo.xml',
-             f'/usr/share/icons/hicolor/scalable/apps/{IDENTIFIER}.svg'] +
+             f'/usr/share/icons/hicolor/scalable/apps/{IDENTIFIER}.svg', '/usr/share/doc/ordavin/copyright'] +
             [f'/usr/share/icons/hicolor/{s}x{s}/apps/{IDENTIFIER}.png' for s in (16, 24, 32, 48, 64, 128, 256)])
         say('files: ' + ', '.join(files))
         if files != expected or not libdir.startswith('/usr/lib/'):
@@ -144,6 +144,12 @@ def main():
         with open(desktop, encoding='utf-8') as f:
             if 'Exec=/usr/bin/ordavin\n' not in f.read():
                 problems.append('the desktop entry does not start /usr/bin/ordavin')
+        # Debian's policy: the copyright file, in the machine-readable format.
+        with open(os.path.join(root, 'usr/share/doc/ordavin/copyright'), encoding='utf-8') as f:
+            copyright_text = f.read()
+        if not copyright_text.startswith('Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n') \
+                or '\nFiles: *\n' not in copyright_text or '\nLicense: ' not in copyright_text:
+            problems.append('the copyright file is not in the machine-readable format')
     finally:
         shutil.rmtree(unpacked, ignore_errors=True)
     if problems:

@@ -38,8 +38,10 @@ TEST(InitialGeometry, TheMainWindowOnMonitorsOfEachScale) {
       {monitor(0, 0, 1024, 768, 1.0), {1024, 768}, {420, 600}, {0, 0}},
       {monitor(0, 0, 1920, 1080, 1.5), {1920, 1080}, {630, 900}, {0, 0}},
       {monitor(0, 0, 2560, 1440, 2.0), {2560, 1440}, {840, 1200}, {0, 0}},
-      // Never below the minimum, even where that runs off the screen: the title bar stays on it.
-      {monitor(0, 0, 1920, 1080, 2.0), {1920, 1200}, {840, 1200}, {0, 0}},
+      // The minimum (1200 pixels high at 200 %) does not fit 1080 lines: it is capped there too,
+      // so that the window, and the page's bottom edge, stay on the screen.
+      {monitor(0, 0, 1920, 1080, 2.0), {1920, 1080}, {840, 1080}, {0, 0}},
+      {monitor(0, 0, 800, 500, 1.0), {800, 500}, {420, 500}, {0, 0}},
   };
   for (const auto& c : cases) {
     InitialGeometry g = initial_geometry(main, c.monitor);

@@ -36,12 +36,38 @@ TEST(Placement, FitsTheWindowWithItsFrameIntoTheWorkArea) {
       {{1296, 899}, {420, 600}, {16, 39}, {1920, 1040}, {1296, 899}},  // fits: unchanged
       {{1280, 860}, {420, 600}, {16, 39}, {1366, 728}, {1280, 689}},   // too tall
       {{1920, 1290}, {630, 900}, {24, 56}, {1920, 1032}, {1896, 976}},  // 150 % on 1920 x 1080
-      {{2560, 1720}, {840, 1200}, {0, 0}, {1920, 1080}, {1920, 1200}},  // the minimum wins
-      {{1280, 860}, {420, 600}, {16, 39}, {0, 0}, {1280, 860}},         // no work area known
+      // 200 % on 1920 x 1080: the minimum (1200 high) does not fit and is capped with the size.
+      {{2560, 1720}, {840, 1200}, {0, 0}, {1920, 1080}, {1920, 1080}},
+      {{2560, 1720}, {840, 1200}, {16, 39}, {1920, 1040}, {1904, 1001}},
+      {{1280, 860}, {420, 600}, {16, 39}, {0, 0}, {1280, 860}},  // no work area known
+      // A window that came onto a smaller monitor: its present size shrinks to fit, never grows.
+      {{1000, 700}, {420, 600}, {0, 0}, {1366, 741}, {1000, 700}},
+      {{1900, 1040}, {840, 1200}, {0, 0}, {1366, 741}, {1366, 741}},
+      // Smaller than the minimum (a size the window manager gave): raised to it.
+      {{300, 300}, {420, 600}, {0, 0}, {1920, 1080}, {420, 600}},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(fitted_inner(row.wanted, row.minimum, row.frame, row.room), row.inner)
         << row.room.width << "x" << row.room.height;
+  }
+}
+
+TEST(Placement, TheMinimumIsCappedWhereItDoesNotFitTheWorkArea) {
+  struct Row {
+    PixelSize minimum, frame, room, reachable;
+  };
+  const Row rows[] = {
+      {{420, 600}, {16, 39}, {1920, 1040}, {420, 600}},  // fits: unchanged
+      {{840, 1200}, {0, 0}, {1920, 1080}, {840, 1080}},  // 200 % on 1920 x 1080: capped in height only
+      {{840, 1200}, {16, 39}, {1920, 1040}, {840, 1001}},  // with the frame counted
+      {{840, 1200}, {0, 0}, {800, 500}, {800, 500}},      // both ways
+      {{420, 600}, {0, 0}, {0, 0}, {420, 600}},           // no work area known
+      {{420, 600}, {16, 39}, {10, 20}, {1, 1}},           // a frame larger than the area: one pixel
+      {{0, 0}, {16, 39}, {1920, 1040}, {0, 0}},           // no minimum
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(reachable_minimum(row.minimum, row.frame, row.room), row.reachable)
+        << row.minimum.width << "x" << row.minimum.height << " in " << row.room.width << "x" << row.room.height;
   }
 }
 

@@ -482,6 +482,9 @@ def main():
         check_platform(wine, 1.0, ['--window-only'], fits=False)
     with Wine(build, '1920x1080') as wine, display_scale(wine, 144):
         check_platform(wine, 1.5, ['--window-only'], fits=False)
+    # 200 % on 1080 lines: even the minimum (1200 pixels high) does not fit, and is capped.
+    with Wine(build, '1920x1080') as wine, display_scale(wine, 192):
+        check_platform(wine, 2.0, ['--window-only'], fits=False)
 
     started = os.environ.get('ORDAVIN_CHECKS_STARTED')
     if started:

@@ -3,6 +3,7 @@
 // check and closes with "N passed, N failed"; the exit status is 0 only when all passed.
 #include "win/win32.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -281,15 +282,22 @@ void check_main_window() {
   const LONG frame_height = (outer.bottom - outer.top) - client.cy;
   const bool fits_across = physical(1280) + frame_width <= work.right - work.left;
   const bool fits_down = physical(860) + frame_height <= work.bottom - work.top;
+  // The least size the user may give the window: 420 x 600 logical pixels, each way capped where
+  // the window with its frame does not fit the work area (200 % on 1080 lines: 1200 does not).
+  const LONG least_width = std::min(physical(420), (work.right - work.left) - frame_width);
+  const LONG least_height = std::min(physical(600), (work.bottom - work.top) - frame_height);
   auto sized = [](bool fits, LONG size, LONG wanted, LONG outer_size, LONG room, LONG minimum) {
     return fits ? size == wanted : (outer_size == room && size >= minimum) || size == minimum;
   };
   std::printf("# client area %s, frame %ldx%ld\n", size_text(client).c_str(), frame_width, frame_height);
   std::printf("# the record's size fits the work area: %s\n", fits_across && fits_down ? "yes" : "no");
-  check(sized(fits_across, client.cx, physical(1280), outer.right - outer.left, work.right - work.left, physical(420)) &&
-            sized(fits_down, client.cy, physical(860), outer.bottom - outer.top, work.bottom - work.top, physical(600)),
+  check(sized(fits_across, client.cx, physical(1280), outer.right - outer.left, work.right - work.left, least_width) &&
+            sized(fits_down, client.cy, physical(860), outer.bottom - outer.top, work.bottom - work.top, least_height),
         "the client area is 1280 x 860 logical pixels at the monitor's scale, or the largest that fits the work area",
         size_text(client));
+  check(outer.left >= work.left && outer.top >= work.top && outer.right <= work.right && outer.bottom <= work.bottom,
+        "the whole window, frame and all, is on the work area",
+        std::to_string(outer.right - outer.left) + "x" + std::to_string(outer.bottom - outer.top));
   // Centred on each axis where the window fits; pinned to the top or left edge where it does not.
   auto centred = [](long start, long end, long area_start, long area_end) {
     if (end - start > area_end - area_start) return start == area_start;
@@ -309,12 +317,14 @@ void check_main_window() {
   check(client_size(window.webview_host()).cx == client.cx && client_size(window.webview_host()).cy == client.cy,
         "the web view host fills the client area", size_text(client_size(window.webview_host())));
 
-  // Sizing below the minimum is held at 420 x 600 logical pixels, and the web view host follows.
+  // Sizing below the minimum is held at 420 x 600 logical pixels (capped at the work area), and
+  // the web view host follows.
   SetWindowPos(hwnd, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   SIZE smallest = client_size(hwnd);
   std::printf("# smallest client area %s\n", size_text(smallest).c_str());
-  check(smallest.cx == physical(420) && smallest.cy == physical(600),
-        "the window cannot be made smaller than 420 x 600 logical pixels", size_text(smallest));
+  check(smallest.cx == least_width && smallest.cy == least_height,
+        "the window cannot be made smaller than 420 x 600 logical pixels, or the work area where that does not fit",
+        size_text(smallest) + " (least " + std::to_string(least_width) + "x" + std::to_string(least_height) + ")");
   SIZE host = client_size(window.webview_host());
   check(host.cx == smallest.cx && host.cy == smallest.cy, "the web view host follows a resize", size_text(host));
 

@@ -1,5 +1,6 @@
 #include "gtk/chrome/browser_keys.hpp"
 
+#include <deque>
 #include <memory>
 
 #include "gtk/chrome/find_bar.hpp"
@@ -77,6 +78,8 @@ class BrowserKeys {
   explicit BrowserKeys(WebKitWebView* view) : view_(view), find_bar_(view) {
     connections_.add<on_view_destroyed>(view_, "destroy", this);
     connections_.add<on_history_key>(view_, "user-message-received", this);
+    connections_.add<on_button_release>(view_, "button-release-event", this);
+    connections_.add<on_load_changed>(view_, "load-changed", this);
   }
   ~BrowserKeys() {
     if (print_source_ != 0) g_source_remove(print_source_);
@@ -152,7 +155,8 @@ class BrowserKeys {
     return G_SOURCE_REMOVE;
   }
 
-  // Alt+Left and Alt+Right come from inside the page (see history_keys.js).
+  // Alt+Left and Alt+Right come from inside the page (see history_keys.js), and so does the
+  // page's part in each press of a history button: left to the host, or taken.
   static gboolean on_history_key(WebKitWebView*, WebKitUserMessage* message, BrowserKeys* self) {
     if (g_strcmp0(webkit_user_message_get_name(message), kHistoryKey) != 0) return FALSE;
     GVariant* direction = webkit_user_message_get_parameters(message);
@@ -160,27 +164,53 @@ class BrowserKeys {
       const char* text = g_variant_get_string(direction, nullptr);
       if (g_strcmp0(text, "back") == 0) self->act(Action::Back);
       if (g_strcmp0(text, "forward") == 0) self->act(Action::Forward);
+      const bool left = g_strcmp0(text, "button-left") == 0;
+      if ((left || g_strcmp0(text, "button-taken") == 0) && !self->buttons_.empty()) {
+        const Action action = self->buttons_.front();
+        self->buttons_.pop_front();
+        if (left) self->act(action);
+      }
     }
     return TRUE;
   }
+
+  // The mouse's back and forward buttons (8 and 9): which one it was is known only here; the
+  // page's report of the same press decides (on_history_key). WebKit still gets the button.
+  static gboolean on_button_release(GtkWidget*, GdkEventButton* event, BrowserKeys* self) {
+    if (event->button != 8 && event->button != 9) return FALSE;
+    if (self->buttons_.size() >= kMaxPendingButtons) self->buttons_.pop_front();  // reports that never came
+    self->buttons_.push_back(event->button == 8 ? Action::Back : Action::Forward);
+    return FALSE;
+  }
+
+  // A new page: presses not yet reported were made on the old one.
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, BrowserKeys* self) {
+    if (event == WEBKIT_LOAD_STARTED) self->buttons_.clear();
+  }
+
+  static constexpr std::size_t kMaxPendingButtons = 8;
 
   static void on_view_destroyed(GtkWidget*, BrowserKeys* self) { self->view_ = nullptr; }
 
   WebKitWebView* view_;
   FindBar find_bar_;
   guint print_source_ = 0;
+  // History buttons released over the page whose report from the page is still to come, oldest first.
+  std::deque<Action> buttons_;
   Connections connections_;
 };
 
 }  // namespace
 
 GtkWidget* with_browser_keys(WebKitWebView* view) {
-  GtkWidget* overlay = gtk_overlay_new();
-  auto* keys = attach(overlay, "ordavin-browser-keys", std::make_unique<BrowserKeys>(view));
-  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), keys->find_bar());
-  connect<BrowserKeys::on_key>(overlay, "key-press-event", keys);
-  return overlay;
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  auto* keys = attach(box, "ordavin-browser-keys", std::make_unique<BrowserKeys>(view));
+  // The find bar above the page, not over it: an open bar moves the page down, so that it hides
+  // nothing of it (a page's own header with its buttons stays in sight).
+  gtk_box_pack_start(GTK_BOX(box), keys->find_bar(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+  connect<BrowserKeys::on_key>(box, "key-press-event", keys);
+  return box;
 }
 
 }  // namespace ordavin::gtk

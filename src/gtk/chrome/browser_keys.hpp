@@ -3,7 +3,7 @@
 //
 //   F5, Ctrl+R                          reload
 //   Ctrl+Shift+R, Ctrl+F5, Shift+F5     reload, bypassing the cache
-//   Alt+Left, Alt+Right, Back, Forward  history back and forward
+//   Alt+Left, Alt+Right, Back, Forward  history back and forward (also the mouse's buttons 8 and 9)
 //   Escape                              stop a load in progress (or close the find bar)
 //   Ctrl+P                              print the page (the system's print dialog)
 //   Ctrl+F                              find in the page

@@ -1,9 +1,14 @@
 #pragma once
-// The find bar of a web view: a search field at the top of the page that highlights every match
-// through WebKit's find controller, tells how many there are, and moves to the next (Enter) or
-// previous (Shift+Enter) one; Escape or its close button closes it.
+// The find bar of a web view: a search field above the page (which moves down to make room, so
+// that the bar covers nothing of it) that highlights every match in the page, sets the current
+// one apart and tells its place ("2 of 7"), and moves to the next (Enter) or previous
+// (Shift+Enter) one; Escape or its close button closes it and leaves the current match selected.
+// The search runs in the page's main frame, in a script world of the host's own
+// (js/find_in_page.js); its highlights are painted by a user style sheet of the host's, in
+// colours that show on light and dark pages alike.
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <string>
 
 #include "gtk/protocol/callbacks.hpp"
@@ -18,7 +23,7 @@ class FindBar {
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
 
-  // The bar's widget, to be laid over the top of the web view (owned by its container once added).
+  // The bar's widget, to be put above the web view (owned by its container once added).
   [[nodiscard]] GtkWidget* widget() const { return bar_.get(); }
   [[nodiscard]] bool is_open() const;
 
@@ -31,28 +36,37 @@ class FindBar {
   void previous();
 
  private:
+  // One operation sent to the page, for its answer.
+  struct Pending {
+    FindBar* bar;
+    std::uint64_t serial;
+  };
+
   static void on_search_changed(GtkSearchEntry*, FindBar* self);
   static gboolean on_entry_key(GtkWidget*, GdkEventKey*, FindBar* self);
   static void on_mode_changed(GObject*, GParamSpec*, FindBar* self);
-  static void on_counted(WebKitFindController*, guint count, FindBar* self);
-  static void on_not_found(WebKitFindController*, FindBar* self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, FindBar* self);
   static void on_view_destroyed(GtkWidget*, FindBar* self);
   static void on_next(GtkWidget*, FindBar* self);
   static void on_previous(GtkWidget*, FindBar* self);
   static void on_stop(GtkWidget*, FindBar* self);
+  static void on_answer(GObject* view, GAsyncResult* result, Pending* pending);
 
   // Starts a search from the top of the page for the entry's text (an empty text ends it).
   void search();
   // Moves by one match: +1 next, -1 previous.
   void step(int direction);
+  // Runs one operation of the page's side; its answer updates the count.
+  void run(const char* operation, const std::string& text);
+  void show_answer(guint count, bool more, guint index);
 
   WebKitWebView* view_;
-  GObjectHandle<WebKitFindController> finder_;
   GObjectHandle<GtkWidget> bar_;
   GtkWidget* entry_;
   GtkWidget* count_;
+  GObjectHandle<GCancellable> cancellable_;
   std::string searched_;  // the text of the search in progress, empty when there is none
+  std::uint64_t asked_ = 0;  // the latest operation sent; only its answer is shown
   Connections connections_;  // last: undone before anything else of the bar goes
 };
 

@@ -16,6 +16,8 @@
 #include "gtk/ui/scheme_requests.hpp"
 #include "gtk/ui/theme.hpp"
 #include "gtk/ui/sandbox.hpp"
+#include "gtk/ui/sandbox_litter.hpp"
+#include "gtk/ui/single_instance.hpp"
 #include "gtk/ui/ui_thread.hpp"
 #include "gtk/ui/user_languages.hpp"
 #include "gtk/ui/webview.hpp"
@@ -59,6 +61,9 @@ GtkHost::~GtkHost() {
       if (handler != 0) g_signal_handler_disconnect(settings, handler);
     }
   }
+  // The sandbox's folders for this run's web processes (the processes may still be ending: what
+  // they were given is theirs already).
+  if (web_context_) remove_sandbox_litter(LitterSweep::ThisProcess);
 }
 
 Status GtkHost::create_web_context() {
@@ -90,6 +95,8 @@ Status GtkHost::create_web_context() {
                                                                 "base-cache-directory", cache_dir.get(), nullptr));
   web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
   WebKitWebContext* context = web_context_.get();
+  // What runs that ended without tidying up (a crash, a kill) left behind.
+  remove_sandbox_litter(LitterSweep::EndedProcesses);
   // Before anything can start a web process.
   sandbox_check_->apply(context, *extensions);
   sandbox_check_.reset();
@@ -175,6 +182,16 @@ Result<int> GtkHost::run() {
   // and the application id (Wayland), which match the installed desktop entry's name.
   const std::string& identifier = host_.context().manifest.identifier;
   g_set_prgname(identifier.c_str());
+  if (single_instance) {
+    // Before the display is opened: a second launch ends without showing anything.
+    instance_ = std::make_unique<SingleInstance>();
+    GCharHandle profile(g_build_filename(g_get_user_data_dir(), profile_name_.c_str(), nullptr));
+    auto claimed = instance_->claim(identifier, profile.get(), [this] {
+      for (const auto& window : windows_) window->bring_forward();
+    });
+    if (!claimed) app::fatal("Failed to setup app: " + claimed.message());
+    if (*claimed != SingleInstance::Claim::First) return 0;
+  }
   // The loop and the display come first; without them no window can be made.
   if (!gtk_init_check(nullptr, nullptr)) {
     app::fatal("Failed to setup app: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");

@@ -22,6 +22,7 @@ namespace ordavin::gtk {
 class GtkHostWindow;
 class GtkHostWebview;
 class SandboxCheck;
+class SingleInstance;
 
 class GtkHost final : public host::Runtime {
  public:
@@ -44,6 +45,11 @@ class GtkHost final : public host::Runtime {
   [[nodiscard]] app::Host& host() const { return host_; }
   [[nodiscard]] WebKitWebContext* web_context() const { return web_context_.get(); }
   [[nodiscard]] std::span<const std::uint8_t> document_secret() const { return document_secret_; }
+
+  // One process per user and profile (single_instance.hpp): a later launch hands over to this
+  // one, which brings its windows forward. The program sets it; the test tools, which run side
+  // by side, leave it off.
+  bool single_instance = false;
 
   // Called on the UI thread once the windows of the manifest exist.
   std::function<void(GtkHost&)> on_windows_created;
@@ -83,6 +89,7 @@ class GtkHost final : public host::Runtime {
   // Started with the run, before the display is opened, so that it is done by the time the
   // browser context is made.
   std::unique_ptr<SandboxCheck> sandbox_check_;
+  std::unique_ptr<SingleInstance> instance_;
   // Signs the stamps that the web-process extension gives each document (frame_messages.hpp).
   std::array<std::uint8_t, kDocumentSecretSize> document_secret_{};
   std::vector<std::shared_ptr<GtkHostWindow>> windows_;

@@ -9,6 +9,7 @@ int main() {
   g_set_application_name("Ordavin");
   auto run_loop = [](ordavin::app::Host& host) -> ordavin::Status {
     ordavin::gtk::GtkHost app(host, "ordavin");
+    app.single_instance = true;
     auto ran = app.run();
     if (!ran) return ran.error();
     return {};

@@ -138,6 +138,7 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   connect<on_context_menu>(widget, "context-menu", this);
   connect<on_user_message>(widget, "user-message-received", this);
   connect<on_web_process_terminated>(widget, "web-process-terminated", this);
+  connect<on_show_notification>(widget, "show-notification", this);
   recover_from_crashes(view_, label_, start_url_);
   show_error_pages(view_, label_, app_.load_times);
   attach_permission_prompts(view_);
@@ -206,6 +207,17 @@ std::shared_ptr<host::Window> GtkHostWebview::window() const {
 }
 
 // ---- page requests ------------------------------------------------------------------------------
+
+// WebKit shows the page's notifications on the desktop and runs the page's onclick when one is
+// clicked; the window that sent it comes forward too, as a browser's does.
+gboolean GtkHostWebview::on_show_notification(WebKitWebView*, WebKitNotification* notification, GtkHostWebview* self) {
+  connect<on_notification_clicked>(notification, "clicked", std::make_unique<std::weak_ptr<GtkHostWindow>>(self->window_));
+  return FALSE;  // WebKit's own showing goes on
+}
+
+void GtkHostWebview::on_notification_clicked(WebKitNotification*, std::weak_ptr<GtkHostWindow>* window) {
+  if (auto clicked = window->lock()) clicked->bring_forward();
+}
 
 // New windows (window.open, new-window targets, middle and Ctrl clicks): handled, and nothing
 // opens anywhere.

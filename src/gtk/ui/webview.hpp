@@ -52,6 +52,8 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, GtkHostWebview* self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, GtkHostWebview* self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, GtkHostWebview* self);
+  static gboolean on_show_notification(WebKitWebView*, WebKitNotification*, GtkHostWebview* self);
+  static void on_notification_clicked(WebKitNotification*, std::weak_ptr<GtkHostWindow>* window);
   static gboolean on_event(GtkWidget*, GdkEvent*, GtkHostWebview* self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, GtkHostWebview* self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, GtkHostWebview* self);

@@ -1,5 +1,8 @@
 #include "gtk/ui/window.hpp"
 
+#include <gdk/gdkx.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -13,6 +16,7 @@
 #include "gtk/ui/ui_thread.hpp"
 #include "gtk/ui/view_frame.hpp"
 #include "gtk/ui/webview.hpp"
+#include "host/placement.hpp"
 #include "host/window_geometry.hpp"
 #include "support/log.hpp"
 
@@ -120,9 +124,11 @@ Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(GtkHost& app, const
   const host::InitialGeometry geometry = host::initial_geometry(record, described);
   const double scale = described.scale_factor;
   gtk_window_set_default_size(window, to_i32(geometry.inner.width / scale), to_i32(geometry.inner.height / scale));
-  GdkGeometry hints{};
+  GdkGeometry& hints = self->hints_;
   int mask = 0;
   if (geometry.min_inner) {
+    // The record's minimum, in GTK's pixels; the hint is that capped at the monitor's work area.
+    self->minimum_ = host::PixelSize{to_i32(record.minWidth.value_or(0)), to_i32(record.minHeight.value_or(0))};
     hints.min_width = to_i32(geometry.min_inner->width / scale);
     hints.min_height = to_i32(geometry.min_inner->height / scale);
     mask |= GDK_HINT_MIN_SIZE;
@@ -132,6 +138,7 @@ Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(GtkHost& app, const
     hints.max_height = to_i32(std::min(geometry.max_inner->height / scale, 32767.0));
     mask |= GDK_HINT_MAX_SIZE;
   }
+  self->hint_mask_ = mask;
   if (mask != 0) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
   if (geometry.position) {
     gtk_window_move(window, to_i32(geometry.position->x / scale), to_i32(geometry.position->y / scale));
@@ -165,6 +172,16 @@ void GtkHostWindow::show() {
   if (window_ == nullptr) return;
   gtk_widget_show_all(GTK_WIDGET(window_));
   if (focus_on_show_) gtk_window_present(window_);
+}
+
+void GtkHostWindow::bring_forward() {
+  if (window_ == nullptr) return;
+  guint32 time = GDK_CURRENT_TIME;
+  // A window manager that prevents focus stealing judges the request by its time: the X
+  // server's present time, which is later than any of the user's own actions.
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) time = gdk_x11_get_server_time(gdk_window);
+  gtk_window_present_with_time(window_, time);
 }
 
 void GtkHostWindow::attach_webview(const std::shared_ptr<GtkHostWebview>& webview) {
@@ -205,7 +222,48 @@ void GtkHostWindow::on_destroy(GtkWidget* widget, GtkHostWindow* self) {
   self->app_.remove_window(self);
 }
 
+void GtkHostWindow::fit_to_monitor() {
+  if (window_ == nullptr || (hint_mask_ & GDK_HINT_MIN_SIZE) == 0) return;
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk_window == nullptr || !gdk_window_is_visible(gdk_window)) return;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window), gdk_window);
+  if (monitor == nullptr) return;
+  GdkRectangle work{};
+  gdk_monitor_get_workarea(monitor, &work);
+  // The window manager's frame, once it has put one around the window (none without one).
+  GdkRectangle outer{};
+  gdk_window_get_frame_extents(gdk_window, &outer);
+  const host::PixelSize frame{std::max(outer.width - gdk_window_get_width(gdk_window), 0),
+                              std::max(outer.height - gdk_window_get_height(gdk_window), 0)};
+  const FitKey key{monitor, work.x, work.y, work.width, work.height, frame.width, frame.height};
+  if (key == fitted_for_) return;  // the same monitor as before: the user's sizes stand
+  fitted_for_ = key;
+
+  const host::PixelSize room{work.width, work.height};
+  const host::PixelSize least = host::reachable_minimum(minimum_, frame, room);
+  if (least.width != hints_.min_width || least.height != hints_.min_height) {
+    hints_.min_width = least.width;
+    hints_.min_height = least.height;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints_, static_cast<GdkWindowHints>(hint_mask_));
+  }
+  if (is_maximized() || is_fullscreen()) return;  // the window manager fits those itself
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  const host::PixelSize fitted = host::fitted_inner(host::PixelSize{width, height}, minimum_, frame, room);
+  if (fitted.width < width || fitted.height < height) {
+    gtk_window_resize(window_, std::min(fitted.width, width), std::min(fitted.height, height));
+  }
+  // Whatever hangs over the work area's right or bottom edge is brought back onto it.
+  int x = outer.x, y = outer.y;
+  const int outer_width = std::min(fitted.width, width) + frame.width;
+  const int outer_height = std::min(fitted.height, height) + frame.height;
+  x = std::max(std::min(x, work.x + work.width - outer_width), work.x);
+  y = std::max(std::min(y, work.y + work.height - outer_height), work.y);
+  if (x != outer.x || y != outer.y) gtk_window_move(window_, x, y);
+}
+
 gboolean GtkHostWindow::on_configure(GtkWidget*, GdkEventConfigure*, GtkHostWindow* self) {
+  self->fit_to_monitor();
   host::PhysicalSize size = self->inner_size();
   host::PhysicalPosition position = self->outer_position();
   if (size != self->last_size_) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/hooks.hpp"
+#include "host/placement.hpp"
 #include "manifest/manifest.hpp"
 
 namespace ordavin::gtk {
@@ -24,6 +25,9 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
 
   // Shows the window (and focuses it when the record says so).
   void show();
+  // Raises the window above the others, restores it if minimised and gives it the focus, as
+  // for the user's own request (a later launch, a click on one of its notifications).
+  void bring_forward();
   // The GtkWindow; nullptr once destroyed.
   [[nodiscard]] GtkWindow* widget() const { return window_; }
   void attach_webview(const std::shared_ptr<GtkHostWebview>& webview);
@@ -73,6 +77,10 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
   static void on_scale_changed(GObject*, GParamSpec*, GtkHostWindow* self);
   static void on_realize(GtkWidget*, GtkHostWindow* self);
 
+  // On a monitor it was not fitted to yet (also its first, once mapped, and one whose work area
+  // or the window's frame changed): the minimum-size hint capped at the work area, and the
+  // window shrunk onto it where it is larger (placement.hpp).
+  void fit_to_monitor();
   bool raise(const host::WindowEvent& event);
   [[nodiscard]] int scale() const;
 
@@ -87,6 +95,16 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
   host::PhysicalPosition last_position_;
   host::Theme last_theme_ = host::Theme::Light;
   std::vector<std::weak_ptr<GtkHostWebview>> webviews_;
+  // The size hints as set, in GTK's pixels, and the record's own minimum they were made from.
+  GdkGeometry hints_{};
+  int hint_mask_ = 0;
+  host::PixelSize minimum_;
+  struct FitKey {
+    GdkMonitor* monitor = nullptr;
+    int x = 0, y = 0, width = 0, height = 0, frame_width = 0, frame_height = 0;
+    bool operator==(const FitKey&) const = default;
+  };
+  FitKey fitted_for_;
 };
 
 // Monitor facts in physical pixels.

@@ -26,7 +26,8 @@ using PageRef = WeakRef<WebKitWebPage>;
 void notify(const char* direction, PageRef* page_ref) {
   auto page = page_ref->get();
   if (!page) return;
-  if (g_strcmp0(direction, "back") == 0 || g_strcmp0(direction, "forward") == 0) {
+  if (g_strcmp0(direction, "back") == 0 || g_strcmp0(direction, "forward") == 0 ||
+      g_strcmp0(direction, "button-left") == 0 || g_strcmp0(direction, "button-taken") == 0) {
     webkit_web_page_send_message_to_view(page.get(),
                                          webkit_user_message_new(kHistoryKey, g_variant_new_string(direction)), nullptr,
                                          nullptr, nullptr);
