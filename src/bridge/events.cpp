@@ -129,24 +129,15 @@ std::string host_json(const json& value) { return to_json_text(value).value(); }
 }  // namespace
 
 std::string listen_script(std::string_view event, const EventTarget& target, std::uint32_t id, std::uint32_t handler) {
-  // The registry and its per-event holders have no prototype, so any valid name ("__proto__"
-  // included) is an own property; holders are read-only, entries configurable.
-  const std::string registry = json_string_literal(names::kListenersObject);
+  // The document's event dispatch function (an own property of its window, defined before any
+  // page script ran) makes the registry on the first listen and keeps it; the registry's name on
+  // window is never looked up, since a named child frame or element would answer it.
   std::string s;
   s += "(function () {\n";
-  s += "  var registry = window[" + registry + "];\n";
-  s += "  if (registry === undefined) {\n";
-  s += "    registry = Object.create(null);\n";
-  s += "    Object.defineProperty(window, " + registry + ", { value: registry });\n";
-  s += "  }\n";
-  s += "  var name = " + json_string_literal(event) + ";\n";
-  s += "  var listeners = registry[name];\n";
-  s += "  if (listeners === undefined) {\n";
-  s += "    listeners = Object.create(null);\n";
-  s += "    Object.defineProperty(registry, name, { value: listeners });\n";
-  s += "  }\n";
-  s += "  Object.defineProperty(listeners, " + json_string_literal(std::to_string(id)) + ", { value: { target: " +
-       host_json(to_json(target)) + ", handlerId: " + std::to_string(handler) + " }, configurable: true });\n";
+  s += "  var dispatch = window[" + json_string_literal(names::kListenersFunction) + "];\n";
+  s += "  if (typeof dispatch === 'function' && typeof dispatch.listen === 'function') dispatch.listen(";
+  s += json_string_literal(event) + ", " + std::to_string(id) + ", " + host_json(to_json(target)) + ", " +
+       std::to_string(handler) + ");\n";
   s += "})();";
   return s;
 }

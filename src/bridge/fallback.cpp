@@ -62,9 +62,10 @@ Result<FallbackMessage> parse_fallback_message(std::string_view text) {
   auto error = read_id(json, "error");
   if (!error) return error.error();
   message.error = *error;
+  // The page's encoder leaves out a payload that has no JSON text (a function, a hook that
+  // returns nothing); like the command endpoint's empty body, that is an empty object.
   auto payload = json.find("payload");
-  if (payload == json.end()) return Error{"missing field `payload`"};
-  message.payload = std::move(*payload);
+  message.payload = payload == json.end() ? nlohmann::json::object() : std::move(*payload);
 
   if (auto options = json.find("options"); options != json.end() && !options->is_null()) {
     if (!options->is_object()) return Error{"invalid type for field `options`: expected an object"};

@@ -80,6 +80,9 @@ Result<LocalAsset> look_up_asset(const AssetSource& assets, std::string_view pat
       log::debug(kLogTarget, "Asset `" + name + "` not found; fallback to " + candidates[i]);
     }
     found_key = asset_key(candidates[i]);
+    // A decoded NUL names no file: a source that reaches files through C strings would take
+    // the name cut short at it ("a.txt%00.html" would be "a.txt", served as HTML).
+    if (found_key.find('\0') != std::string::npos) continue;
     found = assets.get(found_key);
     if (found) break;
   }

@@ -7,6 +7,7 @@
 namespace ordavin::host {
 
 std::optional<Result<std::vector<std::uint8_t>>> DirectoryAssets::get(std::string_view key) const {
+  if (key.find('\0') != std::string_view::npos) return std::nullopt;  // no file name holds one
   std::filesystem::path path = root_;
   std::string component;
   auto push = [&]() -> bool {

@@ -79,6 +79,15 @@ class LocalPage(BridgeCase):
         # while the page has replaced JSON.parse.
         self.assertEqual(out['answers'], {'exact': True, 'pageObjects': True, 'protoIsData': True})
 
+    def test_a_payload_without_json_text_is_an_empty_object_on_both_transports(self):
+        missing = {'error': 'invalid args `value` for command `echo`: command echo missing required key value'}
+        for page, blocked in (('index.html', False), ('fallback.html', True)):
+            with self.subTest(page=page):
+                status, out, err = self.run_page(f'{LOCAL}/{page}', 'no_json_text.js', test_commands=True)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out, {'function': missing, 'hook': missing, 'symbol': missing,
+                                       'ordinary': {'ok': 'still works'}, 'endpointBlocked': blocked})
+
     def test_callback_ids_still_in_use_are_never_given_again(self):
         status, out, err = self.run_page(f'{LOCAL}/index.html', 'callback_ids.js', test_commands=True)
         self.assertEqual(status, 0, err)

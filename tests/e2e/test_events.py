@@ -112,6 +112,46 @@ return result;
                          '`Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`')
         self.assertEqual(value['noLabel'], 'invalid args `target` for command `emit_to`: missing field `label`')
 
+    def test_what_else_answers_to_the_host_names_never_takes_the_pages_events(self):
+        body = r'''
+const name = '__internal_unstable_listeners_object_id__';
+// The input is there: something answers to the registry's name before the first listen.
+if (!(await until(() => window[name] !== undefined))) throw 'nothing answers to the registry name';
+const frame = document.querySelector('iframe');
+const before = frame && window[name] === frame.contentWindow ? 'the frame' : Object.prototype.toString.call(window[name]);
+const seen = [];
+const id = await listen('ping', { kind: 'Any' }, (e) => seen.push(e.payload));
+const dropped = await listen('ping', { kind: 'Any' }, () => seen.push('dropped'));
+window.__ORDAVIN_EVENTS__.unregisterListener('ping', dropped);
+await B.invoke('plugin:event|emit', { event: 'ping', payload: 7 });
+await until(() => seen.length > 0);
+await sleep(300);
+const own = Object.getOwnPropertyDescriptor(window, name);
+return {
+  before, seen,
+  registry: own && Object.getPrototypeOf(own.value) === null && Object.getPrototypeOf(own.value.ping) === null &&
+    own.value.ping[id].handlerId > 0,
+};
+'''
+        for by, before in (('frame', 'the frame'), ('elements', '[object HTMLCollection]'),
+                           ('value', '[object Object]')):
+            with self.subTest(by=by):
+                value = self.run_local(body, page=f'clobbered.html?by={by}')
+                self.assertEqual(value['before'], before)
+                self.assertEqual(value['seen'], [7])
+                self.assertTrue(value['registry'], value)
+
+        # The bridge global is the host's own object even where the document element has its name.
+        value = self.run_local(r'''
+const own = Object.getOwnPropertyDescriptor(window, '__ORDAVIN_BRIDGE__');
+return {
+  own: Boolean(own) && !(own.value instanceof Element) && typeof own.value.invoke === 'function',
+  element: document.documentElement.id,
+  echo: await B.invoke('echo', { value: 'x' }),
+};
+''', page='bridge_id.html', test_commands=True)
+        self.assertEqual(value, {'own': True, 'element': '__ORDAVIN_BRIDGE__', 'echo': 'x'})
+
     def test_emit_to_reaches_exactly_the_addressed_listeners(self):
         value = self.run_local(r'''
 const targets = {

@@ -203,6 +203,17 @@ class LocalOrigin(E2ETestCase):
         self.assertEqual(answers['/links'][:2], [200, 'text/html'])  # found at links.html
         self.assertEqual(answers['/nothing'], [500, 'text/plain', 'asset not found: nothing'])
 
+    def test_a_decoded_nul_names_no_file(self):
+        # The name goes on down the fall-back chain to the folder's index page; the file before
+        # the NUL is served only under its own name.
+        folder = os.path.join(PAGES, 'bridge')
+        answers = self.fetch_all(['/local_calls.js%00.html', '/local_calls.js%00', '/local_calls.js'], assets=folder)
+        with open(os.path.join(folder, 'index.html'), encoding='utf-8') as f:
+            index = f.read()
+        self.assertEqual(answers['/local_calls.js%00.html'], [200, 'text/html', index])
+        self.assertEqual(answers['/local_calls.js%00'], [200, 'text/html', index])
+        self.assertEqual(answers['/local_calls.js'][:2], [200, 'text/javascript'])
+
     def test_host_diagnostics_go_to_glib_log_only_when_asked(self):
         fallback = 'DEBUG ordavin::host::local_origin: Asset `links` not found; fallback to links.html'
         missing = 'ERROR ordavin::host::local_origin: asset not found: nothing'

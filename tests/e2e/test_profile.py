@@ -124,6 +124,28 @@ class UnusableProfile(E2ETestCase):
                 send_close_request(self.display, wid)
                 self.assertEqual(ui.wait_exit(), 0)
 
+    def test_the_program_itself_starts_with_a_profile_it_cannot_lock(self):
+        # The program keeps a second process out with a lock in the profile folder: one that
+        # cannot hold it must not keep the program from starting either.
+        for what in ('the data home is a file', 'the data folder is read-only'):
+            with self.subTest(what):
+                env = self.env(os.path.join(self._temp, what.replace(' ', '-')))
+                env['G_MESSAGES_DEBUG'] = 'all'  # the host's log
+                prefix = []
+                if 'file' in what:
+                    with open(env['XDG_DATA_HOME'], 'w') as f:
+                        f.write('not a folder')
+                else:
+                    if not read_only_mounts_work():
+                        self.skipTest('no read-only bind mounts here (unshare -m needs CAP_SYS_ADMIN)')
+                    prefix = self.read_only('ordavin')(env)
+                process = self.start([*prefix, binary('ORDAVIN_PROGRAM')], env=env)
+                wid = wait_for_window(self.display, process.pid)[0]
+                send_close_request(self.display, wid)
+                run = self.wait_exit(process)
+                self.assertEqual(run.returncode, 0, run)
+                self.assertIn('nothing of this run is saved', run.stderr)
+
     def read_only(self, name):
         """Spoils nothing on disk: the data folder exists and is fine, but the program sees it
         through a read-only mount of its own."""

@@ -4,6 +4,7 @@ A temporary XDG data folder registers a desktop handler for https and mailto add
 records what it was given, and fake `firefox` and `google-chrome` programs on PATH do the same;
 each records one JSON line holding its whole argument list.
 """
+import json
 import os
 
 from ordavin_e2e import E2ETestCase, OpenRecorder, PageServer, binary, harness_args
@@ -55,9 +56,7 @@ class ExternalOpen(E2ETestCase):
         calls = out['calls']
         for name in ('direct', 'withNull', 'firefox', 'chrome'):
             self.assertEqual(calls[name], {'ok': None}, name)
-        self.assertEqual(calls['missingProgram'], {
-            'error': 'Scoped shell IO error: Failed to execute child process “chromium” '
-                     '(No such file or directory) (os error 2)'})
+        self.assertEqual(calls['missingProgram'], {'error': 'Scoped shell IO error: No such file or directory (os error 2)'})
         self.assertEqual(calls['noHandler'], {'error': 'Scoped shell IO error: Operation not supported (os error 95)'})
         self.assertEqual(calls['unknownProgram'],
                          {'error': 'invalid args `with` for command `open`: unknown program Netscape'})
@@ -84,6 +83,25 @@ class ExternalOpen(E2ETestCase):
             ['google-chrome', 'mailto:someone@example.com?subject=a b'],
         ]
         self.assertEqual(sorted(self.recorder.wait(len(expected))), sorted(expected))
+
+    def test_named_elements_of_the_page_keep_the_interception_working(self):
+        eval_js = self.signal_js() + r'''
+const click = (id) => {
+  const event = new MouseEvent('click', { bubbles: true, cancelable: true, view: window });
+  document.getElementById(id).dispatchEvent(event);
+  return event.defaultPrevented;
+};
+// The input is there: the document and the forms answer with the page's elements.
+const named = document.querySelector instanceof HTMLImageElement && document.forms[0].parentElement instanceof HTMLInputElement;
+signal(JSON.stringify({ named, inside: click('inside'), deep: click('deep') }));
+await new Promise((resolve) => setTimeout(resolve, 120000));
+'''
+        process = self.start([binary('ORDAVIN_HARNESS'), *harness_args(f'{LOCAL}/clobbered_links.html',
+                                                                      self.write('eval.js', eval_js), assets=PAGES)],
+                             env=self.run_env)
+        # A click outside any link ends its walk; one inside a link in such a form opens it.
+        self.wait_signal(json.dumps({'named': True, 'inside': False, 'deep': True}, separators=(',', ':')), process)
+        self.assertEqual(self.recorder.wait(1), [['record-handler', 'https://ab.example/clobbered']])
 
     def test_remote_page_opens_nothing(self):
         out = self.run_clicks(self.server.url('/links.html'), 4)

@@ -8,8 +8,10 @@ import shutil
 import subprocess
 import unittest
 
-from ordavin_e2e import (E2ETestCase, Xvfb, binary, min_size_hint, send_close_request, wait_for_window, wait_until,
-                         window_geometry, window_name, windows_of, xdotool, xprop)
+from ordavin_e2e import (PAGES, E2ETestCase, Xvfb, binary, harness_args, min_size_hint, send_close_request,
+                         wait_for_window, wait_until, window_geometry, window_name, windows_named, windows_of, xdotool,
+                         xprop)
+from window_ui import UiProbe
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -46,6 +48,78 @@ class MainWindow(E2ETestCase):
         self.assertEqual(window_name(self.display, wid), 'Ordavin')
         send_close_request(self.display, wid)
         self.assertRan(self.wait_exit(program), 0)
+
+
+class PageDialogs(E2ETestCase):
+    """The dialogs a page opens never keep the window from closing, and a page that asks for the
+    print dialog again each time it is dismissed is refused after a few."""
+
+    def start_dialogs(self, eval_js):
+        probe = self.start([binary('ORDAVIN_UI_PROBE'),
+                            *harness_args('ordavin://localhost/index.html', self.write('eval.js', self.signal_js() + eval_js),
+                                          assets=os.path.join(PAGES, 'dialogs'), timeout=self.timeout)])
+        return probe, UiProbe(probe, self.display)
+
+    def next_window(self, name, seen, process):
+        """The id of a visible window named `name` that is not in `seen` (each dialog is a window
+        of its own), once there is one."""
+        found = wait_until(lambda: [int(w) for w in windows_named(self.display, name) if int(w) not in seen], f'a new {name!r} window',
+                           process=process)[0]
+        seen.add(found)
+        return found
+
+    def test_print_dialogs_without_the_users_input_are_refused_after_three_and_the_close_goes_through(self):
+        probe, ui = self.start_dialogs(r'''
+// Each time the dialog is dismissed, the page asks for it again at once. (WebKit puts a print
+// request off while the document loads anything, so the page signals only after the four.)
+let printed = 0;
+for (let n = 1; n <= 4; n++) {
+  window.print();
+  printed += 1;
+}
+await signal('printed:' + printed);
+document.getElementById('print').addEventListener('click', () => window.print());
+await signal('waiting-for-the-user');
+await new Promise((resolve) => setTimeout(resolve, 600000));  // until the window closes
+''')
+        main = int(wait_until(lambda: windows_named(self.display, 'Ordavin'), 'the main window', process=probe)[0])
+        seen = set()
+        for _ in range(3):
+            self.next_window('Print', seen, probe)
+            ui.wait(lambda s: any(b['label'] == 'Cancel' for b in s['buttons']), 'the print dialog\'s Cancel button')
+            ui.click('Cancel')
+        # The fourth request came right after the third dialog was dismissed: it returned without
+        # a dialog (the page would wait on one, as nothing here answers it), and the host said so.
+        self.wait_signal('printed:4', probe)
+        self.assertEqual([w for w in windows_named(self.display, 'Print') if int(w) not in seen], [])
+        records = ui.wait_log(lambda r: r['message'].startswith('print dialog suppressed:'), 'of the refusal')
+        self.assertEqual(records[0]['message'],
+                         'print dialog suppressed: ordavin://localhost asked for it again without the user\'s input '
+                         'after 3 dialogs in quick succession; the next is shown no sooner than 2 s after the last was '
+                         'dismissed')
+        # The user's own click still gets the dialog, and the close request closes the window
+        # through it.
+        self.wait_signal('waiting-for-the-user', probe)
+        ui.click_page(150, 50)
+        self.next_window('Print', seen, probe)
+        send_close_request(self.display, main)
+        self.assertEqual(ui.wait_exit(60), 0)
+
+    def test_the_close_request_goes_through_an_open_file_chooser(self):
+        probe, ui = self.start_dialogs(r'''
+document.getElementById('file').addEventListener('click', () => signal('choosing'));
+signal('ready');
+await new Promise((resolve) => setTimeout(resolve, 600000));  // until the window closes
+''')
+        main = int(wait_until(lambda: windows_named(self.display, 'Ordavin'), 'the main window', process=probe)[0])
+        self.wait_signal('ready', probe)
+        ui.click_page(150, 250)
+        self.wait_signal('choosing', probe)
+        chooser = wait_until(lambda: [w for w in windows_of(self.display, probe.pid) if w != main],
+                             'the file chooser', process=probe)
+        self.assertTrue(chooser)
+        send_close_request(self.display, main)
+        self.assertEqual(ui.wait_exit(60), 0)
 
 
 def announce_work_area(display, x, y, width, height):

@@ -372,6 +372,11 @@ TEST(Fallback, ParsesTheMessageAndItsOptions) {
   ASSERT_TRUE(defaults.ok());
   EXPECT_TRUE(defaults->headers.empty());
   EXPECT_FALSE(defaults->custom_protocol_blocked);
+  EXPECT_EQ(defaults->payload, nullptr);
+  // A payload with no JSON text is left out of the message; it counts as an empty object.
+  auto nothing = parse_fallback_message(R"({"cmd":"c","callback":1,"error":2,"invokeKey":"k"})");
+  ASSERT_TRUE(nothing.ok()) << nothing.message();
+  EXPECT_EQ(nothing->payload, nlohmann::json::object());
 
   for (const char* bad : {"{", "[]", R"({"callback":1,"error":2,"payload":1,"invokeKey":"k"})",
                           R"({"cmd":"c","callback":-1,"error":2,"payload":1,"invokeKey":"k"})",

@@ -160,8 +160,7 @@ TEST_F(EventHubTest, ListenWritesTheRegistryAndRecordsConsecutiveIds) {
   auto b = listen(main_, "ping", EventTarget::any(), 12);
   EXPECT_EQ(b, a + 1);
   ASSERT_EQ(main_->scripts.size(), 2u);
-  EXPECT_NE(main_->scripts[0].find(std::string(names::kListenersObject)), std::string::npos);
-  EXPECT_NE(main_->scripts[0].find("handlerId: 11"), std::string::npos);
+  EXPECT_EQ(main_->scripts[0], listen_script("ping", EventTarget::any(), a, 11));
   EXPECT_EQ(hub_.page_listener_ids("main", "ping"), (std::vector<std::uint32_t>{a, b}));
 
   // Host listeners draw from the same counter.
@@ -335,7 +334,7 @@ TEST(EventHubPosting, ScriptsReachWebviewsOnlyThroughTheUiThread) {
   side.reset();                        // gone before the UI thread gets to it
   for (auto& task : ui_tasks) task();
   ASSERT_EQ(main->scripts.size(), 2u);  // its registry script, then the delivery, in order
-  EXPECT_NE(main->scripts[0].find("handlerId: 1"), std::string::npos);
+  EXPECT_NE(main->scripts[0].find("dispatch.listen("), std::string::npos);
   EXPECT_NE(main->scripts[1].find("dispatch({"), std::string::npos);
 
   // A web view that is gone already cannot listen.

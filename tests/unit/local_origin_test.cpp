@@ -127,6 +127,27 @@ TEST(LocalOrigin, PercentDecodesAndReplacesInvalidUtf8) {
   EXPECT_EQ(text_of(answer_local_request("ordavin://localhost//a//b.txt", nested, kOrigin, {}).body), "nested");
 }
 
+TEST(LocalOrigin, ADecodedNulNamesNoFile) {
+  // The look-up goes on as for any name not found, and no source is asked for a name with a NUL.
+  const struct {
+    const char* url;
+    const char* mime;
+  } cases[] = {
+      {"ordavin://localhost/a.txt%00.html", "text/html"},
+      {"ordavin://localhost/a.txt%00", "text/html"},
+      {"ordavin://localhost/%00", "text/html"},
+      {"ordavin://localhost/a.txt%00.svg", "image/svg+xml"},
+  };
+  for (const auto& c : cases) {
+    FakeAssets assets({{"/a.txt", "plain text"}, {"/index.html", "<!doctype html><p>index"}});
+    HttpResponse response = answer_local_request(c.url, assets, kOrigin, {});
+    EXPECT_EQ(response.status, 200) << c.url;
+    EXPECT_EQ(text_of(response.body), "<!doctype html><p>index") << c.url;
+    EXPECT_EQ(response.headers.back(), (std::pair<std::string, std::string>{"Content-Type", c.mime})) << c.url;
+    EXPECT_EQ(assets.asked, std::vector<std::string>{"/index.html"}) << c.url;
+  }
+}
+
 TEST(LocalOrigin, NoKeyIsA500WithTheErrorTextAndAnErrorRecord) {
   FakeAssets assets(FakeAssets::Files{});
   LogCapture capture;
@@ -172,6 +193,7 @@ TEST(LocalOrigin, AFolderSourceStaysInsideItsFolder) {
   EXPECT_FALSE(assets.get("/../ordavin-outside.txt"));
   EXPECT_FALSE(assets.get("/sub/../../ordavin-outside.txt"));
   EXPECT_FALSE(assets.get("/sub"));  // a folder is no asset
+  EXPECT_FALSE(assets.get(std::string_view("/sub/f.txt\0.html", 16)));  // not f.txt
   // A request that climbs gets the fall-back chain, never the file outside.
   HttpResponse response = answer_local_request("ordavin://localhost/..%2Fordavin-outside.txt", assets, kOrigin, {});
   EXPECT_EQ(response.status, 500);

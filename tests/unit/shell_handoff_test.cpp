@@ -80,15 +80,15 @@ TEST_F(LinuxHandoff, ProgramGetsTheTargetAsItsOneArgumentAndIsNotWaitedFor) {
 }
 
 TEST_F(LinuxHandoff, FailuresCarryTheSystemMessageAndCode) {
+  // The operating system's message for the code, never GLib's sentence about the child.
   Status missing = open_with_system("https://ab.example/", std::string("ordavin-no-such-program"));
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.message(),
-            "Failed to execute child process “ordavin-no-such-program” (No such file or directory) (os error 2)");
+  EXPECT_EQ(missing.message(), "No such file or directory (os error 2)");
 
   fs::permissions(program_, fs::perms::owner_read | fs::perms::owner_write);
   Status not_executable = open_with_system("https://ab.example/", std::string("ordavin-test-program"));
   ASSERT_FALSE(not_executable);
-  EXPECT_TRUE(not_executable.message().ends_with(" (os error 13)")) << not_executable.message();
+  EXPECT_EQ(not_executable.message(), "Permission denied (os error 13)");
 
   Status no_handler = open_with_system("ordavin-test-unhandled:x", std::nullopt);
   ASSERT_FALSE(no_handler);

@@ -1,16 +1,20 @@
 // Marked elements act as the window's title bar: a press drags the window, a double press
-// toggles maximisation.
+// toggles maximisation. The element functions are taken before any page script runs: a form
+// answers its own members with its fields of that name (a field named "getAttribute").
+const apply = Reflect.apply;
+const getAttribute = Element.prototype.getAttribute;
+const tagName = Object.getOwnPropertyDescriptor(Element.prototype, 'tagName').get;
 const attribute = '@kDragRegionAttribute@';
 const clickableTags = new Set(['A', 'BUTTON', 'INPUT', 'SELECT', 'TEXTAREA', 'LABEL', 'SUMMARY']);
 const clickableRoles = new Set(['button', 'link', 'menuitem', 'tab', 'checkbox', 'radio', 'switch', 'option']);
 
 function isClickable(element) {
-  if (clickableTags.has(element.tagName)) return true;
-  const editable = element.getAttribute('contenteditable');
+  if (clickableTags.has(apply(tagName, element, []))) return true;
+  const editable = apply(getAttribute, element, ['contenteditable']);
   if (editable !== null && editable !== 'false') return true;
-  const tabindex = element.getAttribute('tabindex');
+  const tabindex = apply(getAttribute, element, ['tabindex']);
   if (tabindex !== null && tabindex !== '-1') return true;
-  const role = element.getAttribute('role');
+  const role = apply(getAttribute, element, ['role']);
   return role !== null && clickableRoles.has(role);
 }
 
@@ -19,7 +23,7 @@ function isDragRegion(event) {
   const target = path[0];
   for (const entry of path) {
     if (!(entry instanceof HTMLElement)) continue;
-    const value = entry.getAttribute(attribute);
+    const value = apply(getAttribute, entry, [attribute]);
     if (value === null) {
       if (isClickable(entry)) return false;
       continue;

@@ -10,9 +10,12 @@
   const endpointOrigins = __VALUE_endpoint_origins__;
   const invokeKey = __VALUE_invoke_key__;
 
-  const native = globalThis['@kNativeKeyed@'];
+  // Only this world's own property is the extension's: an element whose id is the name answers
+  // the same look-up.
+  const own = Object.getOwnPropertyDescriptor(globalThis, '@kNativeKeyed@');
+  const native = own && own.value;
   delete globalThis['@kNativeKeyed@'];
-  if (!native) return;
+  if (!native || typeof native.register !== 'function') return;
   // This world's own functions, taken now: nothing later may change what the calls below run.
   const send = fetch.bind(globalThis);
   const Headers_ = Headers;

@@ -1,12 +1,24 @@
 // A click on a link that asks for a new window and points at a web, mail or telephone address
-// goes to the external open instead of the web view.
+// goes to the external open instead of the web view. The DOM functions are taken before any page
+// script runs and called on the nodes: the document and a form answer their own members with
+// the page's elements of that name (an image named "querySelector", a field named
+// "parentElement"), which would stop this script or send its walk round in a circle.
 (function () {
+  const apply = Reflect.apply;
+  const querySelector = Document.prototype.querySelector;
+  const addListener = EventTarget.prototype.addEventListener;
+  const matches = Element.prototype.matches;
+  const parentElement = Object.getOwnPropertyDescriptor(Node.prototype, 'parentElement').get;
+  const readyState = Object.getOwnPropertyDescriptor(Document.prototype, 'readyState').get;
+
   function install() {
-    const body = document.querySelector('body');
+    const body = apply(querySelector, document, ['body']);
     if (!body) return;
-    body.addEventListener('click', function (event) {
+    apply(addListener, body, ['click', function (event) {
       let element = event.target;
-      while (element && !(element instanceof Element && element.matches('a'))) element = element.parentElement;
+      while (element && !(element instanceof Element && apply(matches, element, ['a']))) {
+        element = element instanceof Node ? apply(parentElement, element, []) : null;
+      }
       if (!element) return;
       const href = element.href;
       if (typeof href === 'string' && href !== '' &&
@@ -15,11 +27,12 @@
         window['@kBridgeGlobal@'].invoke('plugin:shell|open', { path: href });
         event.preventDefault();
       }
-    });
+    }]);
   }
-  if (document.readyState === 'complete' || document.readyState === 'interactive') {
+  const state = apply(readyState, document, []);
+  if (state === 'complete' || state === 'interactive') {
     install();
   } else {
-    window.addEventListener('DOMContentLoaded', install, true);
+    apply(addListener, window, ['DOMContentLoaded', install, true]);
   }
 })();

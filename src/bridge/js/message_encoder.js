@@ -22,6 +22,9 @@
     if (value instanceof ArrayBuffer || isView(value) || isArray(value)) {
       return { contentType: 'application/octet-stream', data: value };
     }
-    return { contentType: 'application/json', data: stringify(value, replacer) };
+    // A value with no JSON text (a function, a symbol, a hook that returns nothing) goes as an
+    // empty body, which the host reads as an empty object.
+    const text = stringify(value, replacer);
+    return { contentType: 'application/json', data: text === undefined ? '' : text };
   };
 })()

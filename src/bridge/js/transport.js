@@ -9,7 +9,8 @@
   const encode = __RAW_message_encoder__;
 
   const bridge = window['@kBridgeGlobal@'];
-  const handOver = window['@kNativeHandOver@'];
+  const ownHandOver = Object.getOwnPropertyDescriptor(window, '@kNativeHandOver@');
+  const handOver = ownHandOver && ownHandOver.value;
   try {
     delete window['@kNativeHandOver@'];
   } catch (e) {}

@@ -1,7 +1,6 @@
 function unregisterListener(event, id) {
-  const registry = window['@kListenersObject@'];
-  const listeners = registry && registry[event];
+  const listeners = listenersOf(event);
   if (!listeners) return;
   const listener = listeners[id];
-  if (listener) window['@kBridgeGlobal@'].unregisterCallback(listener.handlerId);
+  if (listener) bridge.unregisterCallback(listener.handlerId);
 }

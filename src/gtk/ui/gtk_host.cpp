@@ -189,8 +189,14 @@ Result<int> GtkHost::run() {
     auto claimed = instance_->claim(identifier, profile.get(), [this] {
       for (const auto& window : windows_) window->bring_forward();
     });
-    if (!claimed) app::fatal("Failed to setup app: " + claimed.message());
-    if (*claimed != SingleInstance::Claim::First) return 0;
+    if (!claimed) {
+      // A profile folder that cannot hold the lock cannot be kept either: this run goes on with
+      // a profile in memory, which it shares with no one.
+      log::warn("ordavin::host", claimed.message() + "; another instance is not kept out of this run");
+      if (profile_problem_.empty()) profile_problem_ = claimed.message();
+    } else if (*claimed != SingleInstance::Claim::First) {
+      return 0;
+    }
   }
   // The loop and the display come first; without them no window can be made.
   if (!gtk_init_check(nullptr, nullptr)) {

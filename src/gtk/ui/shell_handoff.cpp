@@ -106,13 +106,13 @@ int errno_of(const GError& e) {
   return EIO;
 }
 
-Error failure(const GError& e) {
-  return Error{std::string(e.message) + " (os error " + std::to_string(errno_of(e)) + ")"};
-}
-
+// The operating system's message for the code and the code: "No such file or directory (os
+// error 2)". GLib's own sentence ("Failed to execute child process ...") is not the system's.
 Error failure_errno(int code) {
   return Error{std::string(g_strerror(code)) + " (os error " + std::to_string(code) + ")"};
 }
+
+Error failure(const GError& e) { return failure_errno(errno_of(e)); }
 
 Status launch_default_for_uri(const char* uri) {
   GError* raw = nullptr;

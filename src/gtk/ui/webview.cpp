@@ -10,6 +10,7 @@
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/chrome/permissions/permissions.hpp"
+#include "gtk/chrome/page_dialogs.hpp"
 #include "gtk/ui/ui_thread.hpp"
 #include "gtk/ui/window.hpp"
 #include "host/local_origin.hpp"
@@ -143,6 +144,7 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   show_error_pages(view_, label_, app_.load_times);
   attach_permission_prompts(view_);
   attach_downloads(view_);
+  attach_page_dialogs(view_);
   // Runs before the widget's own event handling.
   connect<on_event>(widget, "event", this);
   if (drag_drop_enabled_) {

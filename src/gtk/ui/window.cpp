@@ -11,6 +11,7 @@
 #include "gtk/ui/gtk_host.hpp"
 #include "gtk/chrome/browser_keys.hpp"
 #include "gtk/chrome/error_page.hpp"
+#include "gtk/chrome/page_dialogs.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/ui/theme.hpp"
 #include "gtk/ui/ui_thread.hpp"
@@ -157,6 +158,7 @@ Result<std::shared_ptr<GtkHostWindow>> GtkHostWindow::create(GtkHost& app, const
   if (record.maximized) gtk_window_maximize(window);
   if (record.fullscreen) gtk_window_fullscreen(window);
 
+  close_through_dialogs(window);
   connect<on_delete>(widget, "delete-event", self.get());
   connect<on_destroy>(widget, "destroy", self.get());
   connect<on_configure>(widget, "configure-event", self.get());
