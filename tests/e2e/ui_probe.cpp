@@ -5,9 +5,11 @@
 //
 // On stderr, one line each time something changes (checked every 100 ms, after the layout):
 //   ui: {"labels": [texts], "buttons": [{"label", "x", "y"}], "progress": [fractions],
-//        "pages": [{"title", "uri", "back", "x", "y"}]}
-// where x and y are the button's centre on the screen, for xdotool to click, and "back" counts
-// the entries of the page's back list, where x and y are the web view's top-left corner; and one
+//        "pages": [{"title", "uri", "back", "x", "y", "width", "height"}],
+//        "windows": [{"width", "height"}]}
+// where x and y are the button's centre on the screen, for xdotool to click (a button whose
+// centre is scrolled out of sight is left out), and "back" counts the entries of the page's back
+// list, where x and y are the web view's top-left corner and width and height its size; and one
 // line for
 // each log record:
 //   log: {"level", "target", "message"}
@@ -67,6 +69,20 @@ bool on_screen(GtkWidget* widget, int& x, int& y, bool centre = true) {
   return true;
 }
 
+// The widget's centre lies within each of its ancestors (not scrolled out of a viewport).
+bool in_sight(GtkWidget* widget) {
+  const int x = gtk_widget_get_allocated_width(widget) / 2, y = gtk_widget_get_allocated_height(widget) / 2;
+  for (GtkWidget* up = gtk_widget_get_parent(widget); up != nullptr; up = gtk_widget_get_parent(up)) {
+    int within_x = 0, within_y = 0;
+    if (!gtk_widget_translate_coordinates(widget, up, x, y, &within_x, &within_y)) return false;
+    if (within_x < 0 || within_y < 0 || within_x >= gtk_widget_get_allocated_width(up) ||
+        within_y >= gtk_widget_get_allocated_height(up)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void collect(GtkWidget* widget, json& snapshot) {
   if (!shown(widget)) return;
   if (WEBKIT_IS_WEB_VIEW(widget)) {
@@ -80,7 +96,9 @@ void collect(GtkWidget* widget, json& snapshot) {
                                  {"uri", uri != nullptr ? uri : ""},
                                  {"back", g_list_length(back)},
                                  {"x", x},
-                                 {"y", y}});
+                                 {"y", y},
+                                 {"width", gtk_widget_get_allocated_width(widget)},
+                                 {"height", gtk_widget_get_allocated_height(widget)}});
     g_list_free(back);
     return;
   }
@@ -101,7 +119,7 @@ void collect(GtkWidget* widget, json& snapshot) {
     }
     std::erase(name, '_');  // mnemonics
     int x = 0, y = 0;
-    if (on_screen(widget, x, y)) snapshot["buttons"].push_back({{"label", name}, {"x", x}, {"y", y}});
+    if (in_sight(widget) && on_screen(widget, x, y)) snapshot["buttons"].push_back({{"label", name}, {"x", x}, {"y", y}});
     return;
   }
   if (GTK_IS_LABEL(widget)) {
@@ -121,9 +139,16 @@ void collect(GtkWidget* widget, json& snapshot) {
 
 void report_ui(std::string& last) {
   json snapshot = {{"labels", json::array()}, {"buttons", json::array()}, {"progress", json::array()},
-                   {"pages", json::array()}};
+                   {"pages", json::array()}, {"windows", json::array()}};
   GList* toplevels = gtk_window_list_toplevels();
-  for (GList* item = toplevels; item != nullptr; item = item->next) collect(GTK_WIDGET(item->data), snapshot);
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    GtkWidget* window = GTK_WIDGET(item->data);
+    if (shown(window) && gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_TOPLEVEL) {
+      snapshot["windows"].push_back(
+          {{"width", gtk_widget_get_allocated_width(window)}, {"height", gtk_widget_get_allocated_height(window)}});
+    }
+    collect(window, snapshot);
+  }
   g_list_free(toplevels);
   const std::string text = snapshot.dump();
   if (text != last) {
@@ -200,6 +225,9 @@ int main(int argc, char** argv) {
   setup.load_times.first_retry_seconds =
       seconds_from("ORDAVIN_UI_PROBE_RETRY_SECONDS", setup.load_times.first_retry_seconds);
   setup.on_windows_created = [](gtk::GtkHost& app) {
+    // Bars and lists appear at once where they will stay: a snapshot never names the place a
+    // button passes through while it slides in.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     // The display has no camera or microphone: WebKit's stand-ins serve the media requests.
     for (const auto& webview : app.webviews()) {
       if (auto* view = static_cast<gtk::GtkHostWebview*>(webview.get())->view()) {

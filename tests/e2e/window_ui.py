@@ -58,7 +58,7 @@ class UiProbe:
     def latest(self):
         with self._changed:
             return self.snapshots[-1] if self.snapshots else {'labels': [], 'buttons': [], 'progress': [],
-                                                              'pages': []}
+                                                              'pages': [], 'windows': []}
 
     def wait(self, predicate, what, timeout=90):
         """The first snapshot (the latest one first) for which predicate holds."""

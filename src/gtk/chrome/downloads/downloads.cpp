@@ -15,6 +15,7 @@
 #include "gtk/chrome/downloads/download_files.hpp"
 #include "gtk/chrome/downloads/download_item.hpp"
 #include "gtk/chrome/downloads/download_open.hpp"
+#include "gtk/chrome/downloads/download_question.hpp"
 #include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "support/log.hpp"
@@ -54,22 +55,31 @@ void fail(const ItemPtr& item, std::string failure) {
   webkit_download_cancel(item->download.get());
 }
 
-gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, ItemPtr* held) {
-  const ItemPtr& item = *held;
-  if (item->state != State::Starting) return TRUE;  // cancelled with its row already
+void choose_destination(const ItemPtr& item, const char* suggested) {
   item->name = host::download_file_name(suggested != nullptr ? suggested : "");
   item->folder = download_folder();
   auto partial = create_partial(item->folder, item->name);
   if (!partial) {
     fail(item, partial.message());
-    return TRUE;
+    return;
   }
   item->partial = *partial;
   item->state = State::Running;
   // The partial file is ours (just created), so WebKit may write over it; nothing else.
-  webkit_download_set_allow_overwrite(download, TRUE);
-  webkit_download_set_destination(download, file_uri(item->partial).c_str());
+  webkit_download_set_allow_overwrite(item->download.get(), TRUE);
+  webkit_download_set_destination(item->download.get(), file_uri(item->partial).c_str());
   show_state(item);
+}
+
+gboolean on_decide_destination(WebKitDownload*, gchar* suggested, ItemPtr* held) {
+  const ItemPtr& item = *held;
+  if (item->state == State::Waiting) {
+    // Held (no destination, so nothing is written) until the user answers.
+    item->suggested = suggested != nullptr ? suggested : "";
+    return TRUE;
+  }
+  if (item->state != State::Starting) return TRUE;  // cancelled with its row already
+  choose_destination(item, suggested);
   return TRUE;
 }
 
@@ -84,6 +94,11 @@ void on_received_data(WebKitDownload*, guint64, ItemPtr* held) {
 void on_failed(WebKitDownload*, GError* error, ItemPtr* held) {
   const ItemPtr& item = *held;
   if (item->state == State::Cancelled) return;  // its row went; already cleaned up
+  if (item->state == State::Waiting) {
+    // Gone before the answer: nothing to show or clean up.
+    item->state = State::Failed;
+    return;
+  }
   remove_partial(*item);
   if (item->failing) {
     item->state = State::Failed;
@@ -194,28 +209,80 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, ContextDownloads* downloads) {
-  auto item = std::make_shared<Item>();
-  WebKitWebView* view = webkit_download_get_web_view(download);
-  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  const LocalAnswer& local_answer = downloads->local_answer;
-  if (auto answer = local_answer && uri != nullptr ? local_answer(uri, view) : std::nullopt) {
-    webkit_download_cancel(download);
-    save_answer(*item, uri, *answer);
+// The origin of the document that started the download: its request's referrer, which the
+// engine sets from that document (a page may leave it out or cut it to its origin, never make it
+// name another), else, for data a page made (a blob: address), the origin that made it; empty
+// when neither tells.
+std::string starting_origin(WebKitDownload* download, const char* uri) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_download_get_request(download));
+  const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  std::string source;
+  if (referrer != nullptr && *referrer != '\0') {
+    source = referrer;
+  } else if (uri != nullptr && g_ascii_strncasecmp(uri, "blob:", 5) == 0) {
+    source = uri + 5;
+  } else {
+    return {};
+  }
+  if (!access::parse_url(source)) return {};
+  std::unique_ptr<WebKitSecurityOrigin, decltype(&webkit_security_origin_unref)> origin(
+      webkit_security_origin_new_for_uri(source.c_str()), webkit_security_origin_unref);
+  GCharHandle text(origin ? webkit_security_origin_to_string(origin.get()) : nullptr);
+  if (!text || g_strcmp0(text.get(), "null") == 0) return {};
+  return text.get();
+}
+
+// A download that may proceed: its row, and for the host's own answer, the file at once.
+void proceed(const ItemPtr& item, WebKitWebView* view) {
+  if (item->local_answer) {
+    save_answer(*item, item->local_uri, *item->local_answer);
+    item->local_answer.reset();
     if (item->state == State::Failed) log::warn(kLogTarget, "download of " + item->name + " failed: " + item->failure);
     add_row(item, view);
     show_state(item);
     return;
   }
-  item->download = retain(download);
-  // The download holds the item (the bar's row the other reference) until it is finalised.
-  auto* held = attach(download, kItemKey, std::make_unique<ItemPtr>(item));
-  connect<on_decide_destination>(download, "decide-destination", held);
-  connect<on_received_data>(download, "received-data", held);
-  connect<on_failed>(download, "failed", held);
-  connect<on_finished>(download, "finished", held);
+  item->state = State::Starting;
   add_row(item, view);
+  if (item->suggested) {
+    const std::string suggested = *item->suggested;
+    item->suggested.reset();
+    choose_destination(item, suggested.c_str());
+    return;
+  }
   show_state(item);
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, ContextDownloads* downloads) {
+  auto item = std::make_shared<Item>();
+  item->state = State::Waiting;
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  const std::string origin = starting_origin(download, uri);
+  const LocalAnswer& local_answer = downloads->local_answer;
+  if (auto answer = local_answer && uri != nullptr ? local_answer(uri, view) : std::nullopt) {
+    webkit_download_cancel(download);
+    item->local_uri = uri;
+    item->local_answer = std::move(answer);
+  } else {
+    item->download = retain(download);
+    // The download holds the item (the bar's row the other reference) until it is finalised.
+    auto* held = attach(download, kItemKey, std::make_unique<ItemPtr>(item));
+    connect<on_decide_destination>(download, "decide-destination", held);
+    connect<on_received_data>(download, "received-data", held);
+    connect<on_failed>(download, "failed", held);
+    connect<on_finished>(download, "finished", held);
+  }
+  switch (admit_download(view, origin, item)) {
+    case Admission::Proceed:
+      proceed(item, view);
+      break;
+    case Admission::Refused:
+      refuse_download(item);
+      break;
+    case Admission::Waiting:
+      break;
+  }
 }
 
 }  // namespace
@@ -226,6 +293,20 @@ void handle_downloads(WebKitWebContext* context, LocalAnswer local_answer) {
   connect<on_download_started>(context, "download-started", downloads);
 }
 
-void attach_downloads(WebKitWebView* view) { connect<on_decide_policy>(view, "decide-policy"); }
+void attach_downloads(WebKitWebView* view) {
+  connect<on_decide_policy>(view, "decide-policy");
+  attach_download_limits(view);
+}
+
+void resume_download(const ItemPtr& item, WebKitWebView* view) {
+  if (item->state == State::Waiting) proceed(item, view);
+}
+
+void refuse_download(const ItemPtr& item) {
+  if (item->state != State::Waiting) return;
+  item->state = State::Cancelled;
+  item->local_answer.reset();
+  if (item->download) webkit_download_cancel(item->download.get());
+}
 
 }  // namespace ordavin::gtk
