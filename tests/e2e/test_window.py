@@ -124,8 +124,8 @@ await new Promise((resolve) => setTimeout(resolve, 600000));  // until the windo
 
 def announce_work_area(display, x, y, width, height):
     """Tells the display's clients that a desktop's panels leave them this work area, as a window
-    manager would: _NET_WORKAREA on the root window, which _NET_SUPPORTED lists, and the root
-    window standing in as the manager's check window."""
+    manager would: _NET_WORKAREA on the root window, which _NET_SUPPORTED lists, and a check
+    window of the manager's own (kept after this connection closes, as a running manager's is)."""
     x11 = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -135,6 +135,10 @@ def announce_work_area(display, x, y, width, height):
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
                                     ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XSetCloseDownMode.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     dpy = x11.XOpenDisplay(display.encode())
@@ -142,14 +146,17 @@ def announce_work_area(display, x, y, width, height):
         raise AssertionError(f'cannot open display {display}')
     try:
         root = x11.XDefaultRootWindow(dpy)
+        check = x11.XCreateSimpleWindow(dpy, root, -100, -100, 1, 1, 0, 0, 0)
+        x11.XSetCloseDownMode(dpy, 1)  # RetainPermanent: the check window outlives this connection
 
-        def put(name, kind, values):
+        def put(window, name, kind, values):
             data = (ctypes.c_long * len(values))(*values)  # format 32 is passed as longs
-            x11.XChangeProperty(dpy, root, x11.XInternAtom(dpy, name, 0), kind, 32, 0, data, len(values))
+            x11.XChangeProperty(dpy, window, x11.XInternAtom(dpy, name, 0), kind, 32, 0, data, len(values))
         window_type, atom_type, cardinal_type = 33, 4, 6  # XA_WINDOW, XA_ATOM, XA_CARDINAL
-        put(b'_NET_SUPPORTING_WM_CHECK', window_type, [root])
-        put(b'_NET_SUPPORTED', atom_type, [x11.XInternAtom(dpy, b'_NET_WORKAREA', 0)])
-        put(b'_NET_WORKAREA', cardinal_type, [x, y, width, height])
+        put(check, b'_NET_SUPPORTING_WM_CHECK', window_type, [check])
+        put(root, b'_NET_SUPPORTING_WM_CHECK', window_type, [check])
+        put(root, b'_NET_SUPPORTED', atom_type, [x11.XInternAtom(dpy, b'_NET_WORKAREA', 0)])
+        put(root, b'_NET_WORKAREA', cardinal_type, [x, y, width, height])
         x11.XFlush(dpy)
     finally:
         x11.XCloseDisplay(dpy)
@@ -190,8 +197,8 @@ class WindowThatFits(E2ETestCase):
     shots = os.environ.get('ORDAVIN_SHOTS')
 
     def test_a_window_whose_monitor_has_less_room_is_fitted_to_it_again(self):
-        # A 4K monitor at 200 %, which then leaves the window only a 1080-line area (what a
-        # window moved onto a smaller monitor meets); the window finds out when it next moves.
+        # A 4K monitor at 200 %, which then leaves the window only a 1080-line area (a panel, or
+        # what a window moved onto a smaller monitor meets).
         xvfb = Xvfb(3840, 2160)
         self.addCleanup(xvfb.stop)
         env = self.env()
@@ -201,17 +208,18 @@ class WindowThatFits(E2ETestCase):
         self.assertEqual(window_geometry(xvfb.display, wid), (640, 220, 2560, 1720))
         self.assertEqual(min_size_hint(xvfb.display, wid), (840, 1200))
         announce_work_area(xvfb.display, 0, 0, 1920, 1080)
-        xdotool(xvfb.display, 'windowmove', wid, 100, 100)
         # No larger than the room, wholly in it, and its minimum capped there.
         wait_until(lambda: window_geometry(xvfb.display, wid) == (0, 0, 1920, 1080), 'the window fitted',
                    process=program, detail=lambda: str(window_geometry(xvfb.display, wid)))
         self.assertEqual(min_size_hint(xvfb.display, wid), (840, 1080))
+        # Moved, on the same room: where the user puts it, it stays.
+        xdotool(xvfb.display, 'windowmove', wid, 100, 100)
+        wait_until(lambda: window_geometry(xvfb.display, wid)[:2] == (100, 100), 'the window moved', process=program)
         # With the room back the minimum is the record's again, and the window grows to it, no more.
         announce_work_area(xvfb.display, 0, 0, 3840, 2160)
-        xdotool(xvfb.display, 'windowmove', wid, 200, 200)
         wait_until(lambda: min_size_hint(xvfb.display, wid) == (840, 1200), 'the minimum restored', process=program,
                    detail=lambda: str(min_size_hint(xvfb.display, wid)))
-        wait_until(lambda: window_geometry(xvfb.display, wid) == (200, 200, 1920, 1200), 'the window at its minimum',
+        wait_until(lambda: window_geometry(xvfb.display, wid) == (100, 100, 1920, 1200), 'the window at its minimum',
                    process=program, detail=lambda: str(window_geometry(xvfb.display, wid)))
         send_close_request(xvfb.display, wid)
         self.assertRan(self.wait_exit(program), 0)

@@ -165,8 +165,11 @@ class BrowserKeys {
       if (g_strcmp0(text, "back") == 0) self->act(Action::Back);
       if (g_strcmp0(text, "forward") == 0) self->act(Action::Forward);
       const bool left = g_strcmp0(text, "button-left") == 0;
+      // A press whose report never came (its document went first) is not paired with a later one.
+      const gint64 oldest = g_get_monotonic_time() - kButtonReportWithin;
+      while (!self->buttons_.empty() && self->buttons_.front().released < oldest) self->buttons_.pop_front();
       if ((left || g_strcmp0(text, "button-taken") == 0) && !self->buttons_.empty()) {
-        const Action action = self->buttons_.front();
+        const Action action = self->buttons_.front().action;
         self->buttons_.pop_front();
         if (left) self->act(action);
       }
@@ -179,7 +182,7 @@ class BrowserKeys {
   static gboolean on_button_release(GtkWidget*, GdkEventButton* event, BrowserKeys* self) {
     if (event->button != 8 && event->button != 9) return FALSE;
     if (self->buttons_.size() >= kMaxPendingButtons) self->buttons_.pop_front();  // reports that never came
-    self->buttons_.push_back(event->button == 8 ? Action::Back : Action::Forward);
+    self->buttons_.push_back({event->button == 8 ? Action::Back : Action::Forward, g_get_monotonic_time()});
     return FALSE;
   }
 
@@ -189,6 +192,13 @@ class BrowserKeys {
   }
 
   static constexpr std::size_t kMaxPendingButtons = 8;
+  // How long the page's report of a press may take (generous: a busy web process is slow).
+  static constexpr gint64 kButtonReportWithin = 5 * G_USEC_PER_SEC;
+
+  struct Press {
+    Action action;
+    gint64 released;  // monotonic time
+  };
 
   static void on_view_destroyed(GtkWidget*, BrowserKeys* self) { self->view_ = nullptr; }
 
@@ -196,7 +206,7 @@ class BrowserKeys {
   FindBar find_bar_;
   guint print_source_ = 0;
   // History buttons released over the page whose report from the page is still to come, oldest first.
-  std::deque<Action> buttons_;
+  std::deque<Press> buttons_;
   Connections connections_;
 };
 

@@ -186,17 +186,10 @@ Result<int> GtkHost::run() {
     // Before the display is opened: a second launch ends without showing anything.
     instance_ = std::make_unique<SingleInstance>();
     GCharHandle profile(g_build_filename(g_get_user_data_dir(), profile_name_.c_str(), nullptr));
-    auto claimed = instance_->claim(identifier, profile.get(), [this] {
+    const auto claimed = instance_->claim(identifier, profile.get(), [this] {
       for (const auto& window : windows_) window->bring_forward();
     });
-    if (!claimed) {
-      // A profile folder that cannot hold the lock cannot be kept either: this run goes on with
-      // a profile in memory, which it shares with no one.
-      log::warn("ordavin::host", claimed.message() + "; another instance is not kept out of this run");
-      if (profile_problem_.empty()) profile_problem_ = claimed.message();
-    } else if (*claimed != SingleInstance::Claim::First) {
-      return 0;
-    }
+    if (claimed != SingleInstance::Claim::First) return 0;
   }
   // The loop and the display come first; without them no window can be made.
   if (!gtk_init_check(nullptr, nullptr)) {

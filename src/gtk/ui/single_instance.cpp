@@ -38,7 +38,7 @@ void SingleInstance::on_activate_signal(GApplication*, SingleInstance* self) {
   if (self->on_activate_) self->on_activate_();
 }
 
-Result<SingleInstance::Claim> SingleInstance::claim(const std::string& application_id,
+SingleInstance::Claim SingleInstance::claim(const std::string& application_id,
                                                     const std::string& profile_folder,
                                                     std::function<void()> on_activate) {
   on_activate_ = std::move(on_activate);
@@ -60,22 +60,28 @@ Result<SingleInstance::Claim> SingleInstance::claim(const std::string& applicati
     }
   }
 
+  // A profile that cannot hold the lock (a read-only or broken folder) does not keep the program
+  // from running: it runs unlocked, and says why in the log.
+  auto unlocked = [](const std::string& why) {
+    log::warn(kLogTarget, why + "; the program runs without the profile's lock");
+    return Claim::First;
+  };
   if (g_mkdir_with_parents(profile_folder.c_str(), 0700) != 0) {
     const int code = errno;
-    return Error{"cannot create the profile folder " + profile_folder + ": " + std::strerror(code)};
+    return unlocked("cannot create the profile folder " + profile_folder + ": " + std::strerror(code));
   }
   GCharHandle path(g_build_filename(profile_folder.c_str(), kLockFile, nullptr));
   // Not passed on to the web processes: the lock ends with this process, not with its children.
   const int fd = open(path.get(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     const int code = errno;
-    return Error{std::string("cannot open the profile's lock file ") + path.get() + ": " + std::strerror(code)};
+    return unlocked(std::string("cannot open the profile's lock file ") + path.get() + ": " + std::strerror(code));
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int code = errno;
     close(fd);
     if (code != EWOULDBLOCK) {
-      return Error{std::string("cannot lock the profile's lock file ") + path.get() + ": " + std::strerror(code)};
+      return unlocked(std::string("cannot lock the profile's lock file ") + path.get() + ": " + std::strerror(code));
     }
     std::fprintf(stderr, "%s is already running with the profile %s: this one ends.\n", g_get_application_name(),
                  profile_folder.c_str());

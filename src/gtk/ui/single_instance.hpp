@@ -30,8 +30,9 @@ class SingleInstance {
   // Claims `application_id` on the session bus (where one is running; none is started for it)
   // and the lock file in `profile_folder` (created, private, if missing). `on_activate` runs on
   // the UI thread each time a later launch hands over. What a second process says goes to
-  // standard error. An error is a profile folder or lock file that cannot be made or opened.
-  Result<Claim> claim(const std::string& application_id, const std::string& profile_folder,
+  // standard error. A profile folder or lock file that cannot be made or opened is logged, and
+  // the program runs without the lock.
+  Claim claim(const std::string& application_id, const std::string& profile_folder,
                       std::function<void()> on_activate);
 
  private:

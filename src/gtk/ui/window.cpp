@@ -96,6 +96,7 @@ GtkHostWindow::GtkHostWindow(GtkHost& app, const manifest::WindowRecord& record)
       focus_on_show_(record.focus && record.focusable) {}
 
 GtkHostWindow::~GtkHostWindow() {
+  unwatch_work_area();
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -215,6 +216,7 @@ gboolean GtkHostWindow::on_delete(GtkWidget*, GdkEvent*, GtkHostWindow* self) {
 }
 
 void GtkHostWindow::on_destroy(GtkWidget* widget, GtkHostWindow* self) {
+  self->unwatch_work_area();
   g_signal_handlers_disconnect_by_data(widget, self);
   self->window_ = nullptr;
   host::WindowEvent event;
@@ -307,8 +309,32 @@ void GtkHostWindow::on_scale_changed(GObject*, GParamSpec*, GtkHostWindow* self)
   self->raise(event);
 }
 
+// A panel that comes, goes or changes size changes the work area (X11: _NET_WORKAREA on the root
+// window, of which GDK tells nothing): the window is fitted to its monitor again.
+GdkFilterReturn GtkHostWindow::on_root_event(GdkXEvent* native, GdkEvent*, GtkHostWindow* self) {
+  const auto* event = static_cast<const XEvent*>(native);
+  if (event->type == PropertyNotify && self->work_area_root_ != nullptr &&
+      event->xproperty.atom ==
+          gdk_x11_get_xatom_by_name_for_display(gdk_window_get_display(self->work_area_root_), "_NET_WORKAREA")) {
+    self->fit_to_monitor();
+  }
+  return GDK_FILTER_CONTINUE;
+}
+
+void GtkHostWindow::unwatch_work_area() {
+  if (work_area_root_ == nullptr) return;
+  gdk_window_remove_filter(work_area_root_, callback<on_root_event>(), this);
+  work_area_root_ = nullptr;
+}
+
 void GtkHostWindow::on_realize(GtkWidget* widget, GtkHostWindow* self) {
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window) && self->work_area_root_ == nullptr) {
+    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(widget));
+    gdk_window_set_events(root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
+    gdk_window_add_filter(root, callback<on_root_event>(), self);
+    self->work_area_root_ = root;
+  }
   if (gdk_window == nullptr || (self->maximizable_ && self->minimizable_)) return;
   // The window manager offers what these functions allow.
   int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;

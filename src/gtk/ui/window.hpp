@@ -76,6 +76,8 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, GtkHostWindow* self);
   static void on_scale_changed(GObject*, GParamSpec*, GtkHostWindow* self);
   static void on_realize(GtkWidget*, GtkHostWindow* self);
+  static GdkFilterReturn on_root_event(GdkXEvent* event, GdkEvent*, GtkHostWindow* self);
+  void unwatch_work_area();
 
   // On a monitor it was not fitted to yet (also its first, once mapped, and one whose work area
   // or the window's frame changed): the minimum-size hint capped at the work area, and the
@@ -105,6 +107,8 @@ class GtkHostWindow final : public host::Window, public std::enable_shared_from_
     bool operator==(const FitKey&) const = default;
   };
   FitKey fitted_for_;
+  // The root window whose work area is watched (X11), while the window is realized.
+  GdkWindow* work_area_root_ = nullptr;
 };
 
 // Monitor facts in physical pixels.
