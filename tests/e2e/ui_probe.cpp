@@ -13,10 +13,18 @@
 // line for
 // each log record:
 //   log: {"level", "target", "message"}
+// With ORDAVIN_UI_PROBE_PAGE_SCRIPT set (an expression), it is evaluated in the main frame of
+// each web view whenever a load there finishes, and its value reported:
+//   page: {"uri", "value"}
+// ORDAVIN_UI_PROBE_STALL_SECONDS and ORDAVIN_UI_PROBE_RETRY_SECONDS shorten the time a load may
+// go without progress and the first wait before a failed load is tried again. With
+// ORDAVIN_UI_PROBE_SWITCHED_NETWORK naming a file, the network monitor is one that the file
+// switches: the network is gone while the file says "off".
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +33,7 @@
 #include "gtk/protocol/callbacks.hpp"
 #include "gtk/ui/webview.hpp"
 #include "support/log.hpp"
+#include "switched_network.hpp"
 
 namespace {
 
@@ -176,14 +185,46 @@ gboolean on_tick(std::string* last) {
   return G_SOURCE_CONTINUE;
 }
 
+void on_script_done(GObject* source, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(source));
+  json report = {{"uri", uri != nullptr ? uri : ""}};
+  if (value != nullptr) {
+    gchar* text = jsc_value_to_json(value, 0);
+    report["value"] = text != nullptr ? json::parse(text, nullptr, false) : json();
+    g_free(text);
+    g_object_unref(value);
+  } else {
+    report["error"] = error != nullptr ? error->message : "no value";
+    g_clear_error(&error);
+  }
+  print("page", report);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer script) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  webkit_web_view_evaluate_javascript(view, static_cast<const char*>(script), -1, nullptr, nullptr, nullptr,
+                                      on_script_done, nullptr);
+}
+
+double seconds_from(const char* name, double fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && *text != '\0' ? std::strtod(text, nullptr) : fallback;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* network = std::getenv("ORDAVIN_UI_PROBE_SWITCHED_NETWORK")) install_switched_network(network);
   log::set_sink([](log::Level level, std::string_view target, std::string_view message) {
     print("log", {{"level", log::level_name(level)}, {"target", target}, {"message", message}});
   });
   gtk::HarnessSetup setup;
   setup.program_name = "ordavin-ui-probe";
+  setup.load_times.stall_seconds = seconds_from("ORDAVIN_UI_PROBE_STALL_SECONDS", setup.load_times.stall_seconds);
+  setup.load_times.first_retry_seconds =
+      seconds_from("ORDAVIN_UI_PROBE_RETRY_SECONDS", setup.load_times.first_retry_seconds);
   setup.on_windows_created = [](gtk::GtkHost& app) {
     // Bars and lists appear at once where they will stay: a snapshot never names the place a
     // button passes through while it slides in.
@@ -192,6 +233,9 @@ int main(int argc, char** argv) {
     for (const auto& webview : app.webviews()) {
       if (auto* view = static_cast<gtk::GtkHostWebview*>(webview.get())->view()) {
         webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
+        if (const char* script = std::getenv("ORDAVIN_UI_PROBE_PAGE_SCRIPT")) {
+          g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), g_strdup(script));
+        }
       }
     }
     g_timeout_add(100, gtk::callback<on_tick>(), new std::string());

@@ -31,6 +31,7 @@ class UiProbe:
         self.display = display
         self.snapshots = []
         self.logs = []
+        self.page_values = []
         self.other = []
         self._changed = threading.Condition()
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -44,6 +45,8 @@ class UiProbe:
                     self.snapshots.append(json.loads(rest))
                 elif kind == 'log':
                     self.logs.append(json.loads(rest))
+                elif kind == 'page':
+                    self.page_values.append(json.loads(rest))
                 else:
                     self.other.append(line)
                 self._changed.notify_all()
@@ -91,6 +94,21 @@ class UiProbe:
                     break
                 self._changed.wait(min(remaining, 0.5))
         raise AssertionError(f'no log record {what}; log: {self.logs}')
+
+    def wait_page_value(self, predicate, what, timeout=90):
+        """The first value of the page script (ORDAVIN_UI_PROBE_PAGE_SCRIPT, reported after each
+        finished load) for which predicate holds."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                found = [record.get('value') for record in self.page_values if predicate(record.get('value'))]
+                if found:
+                    return found[-1]
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or (self.process.poll() is not None and not self._reader.is_alive()):
+                    break
+                self._changed.wait(min(remaining, 0.5))
+        raise AssertionError(f'no page showed {what}; pages: {self.page_values[-5:]}; log: {self.logs[-10:]}')
 
     def buttons(self, label):
         return [b for b in self.latest['buttons'] if b['label'] == label]

@@ -230,6 +230,7 @@ int harness_main(int argc, char** argv, HarnessSetup setup) {
     if (args.assets) config.assets = std::make_shared<host::DirectoryAssets>(*args.assets);
     app::Host host(std::move(builder), std::move(context), std::move(config));
     GtkHost app(host, setup.program_name);
+    app.load_times = setup.load_times;
 
     EvalRun eval;
     eval.app = &app;

@@ -43,6 +43,7 @@ struct HarnessSetup {
   std::function<void(GtkHost&)> on_windows_created;
   // Names the browser profile's folders.
   const char* program_name = "ordavin-harness";
+  LoadTimes load_times;
 };
 
 int harness_main(int argc, char** argv, HarnessSetup setup = {});

@@ -11,6 +11,7 @@
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/ui/glib_log.hpp"
 #include "gtk/chrome/permissions/permissions.hpp"
+#include "gtk/chrome/profile_bar.hpp"
 #include "gtk/ui/profile.hpp"
 #include "gtk/ui/scheme_requests.hpp"
 #include "gtk/ui/theme.hpp"
@@ -70,11 +71,25 @@ Status GtkHost::create_web_context() {
   GCharHandle data_dir(g_build_filename(g_get_user_data_dir(), profile_name_.c_str(), nullptr));
   GCharHandle cache_dir(g_build_filename(g_get_user_cache_dir(), profile_name_.c_str(), nullptr));
   for (const gchar* folder : {data_dir.get(), cache_dir.get()}) {
-    if (Status made = make_profile_folder_private(folder); !made) log::warn("ordavin::host", made.message());
+    Status made = make_profile_folder_private(folder);
+    if (!made) log::warn("ordavin::host", made.message());
+    if (!profile_problem_.empty()) continue;
+    if (Status usable = check_profile_folder_writable(folder); !usable) {
+      // What went wrong first says the most (a file where the folder should be, say).
+      const bool is_folder = g_file_test(folder, G_FILE_TEST_IS_DIR) != FALSE;
+      profile_problem_ = !made && !is_folder ? made.message() : usable.message();
+    }
   }
   startup_step("profile folders ready");
-  auto data = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(), "base-cache-directory",
-                                                    cache_dir.get(), nullptr));
+  // A profile that cannot be kept is not half kept: this run gets one in memory, and says so.
+  const bool ephemeral = !profile_problem_.empty();
+  if (ephemeral) {
+    log::warn("ordavin::host", profile_problem_ + "; nothing of this run is saved (sign-ins, site data, "
+                                                  "permission answers)");
+  }
+  auto data = adopt(ephemeral ? webkit_website_data_manager_new_ephemeral()
+                              : webkit_website_data_manager_new("base-data-directory", data_dir.get(),
+                                                                "base-cache-directory", cache_dir.get(), nullptr));
   startup_step("website data manager made");
   web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
   WebKitWebContext* context = web_context_.get();
@@ -86,13 +101,15 @@ Status GtkHost::create_web_context() {
   sandbox_check_->apply(context, *extensions);
   sandbox_check_.reset();
   startup_step("sandbox check awaited");
-  GCharHandle cookie_file(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
-                                               cookie_file.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  if (!ephemeral) {
+    GCharHandle cookie_file(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
+                                                 cookie_file.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
   handle_downloads(context, [this](const std::string& uri, WebKitWebView* view) {
     return local_download_answer(uri, view);
   });
-  handle_permissions(context, data_dir.get());
+  handle_permissions(context, ephemeral ? std::string() : std::string(data_dir.get()));
 
   webkit_web_context_set_web_extensions_directory(context, extensions->c_str());
   if (Status drawn = support::os_random(document_secret_); !drawn) return drawn.error();
@@ -127,6 +144,10 @@ Status GtkHost::create_manifest_windows() {
       return webview.error();
     }
     startup_step("window and web view made");
+    if (!profile_problem_.empty() && !profile_problem_said_) {
+      profile_problem_said_ = true;
+      show_profile_bar((*webview)->view(), profile_problem_);
+    }
     const auto& hooks = host_.hooks();
     if (hooks.window_created) hooks.window_created(*window);
     if (hooks.webview_created) hooks.webview_created(*webview);
@@ -158,6 +179,11 @@ Result<int> GtkHost::run() {
   startup_step("host entered");
   become_ui_thread();
   route_log_to_glib();
+  // Before GTK or WebKit reads the user's folders.
+  for (const std::string& dropped : drop_unusable_user_folders()) {
+    log::warn("ordavin::host", dropped + "; the default folder is used for this run");
+    if (profile_problem_.empty()) profile_problem_ = dropped;
+  }
   sandbox_check_ = std::make_unique<SandboxCheck>();
   startup_step("sandbox check started");
   // The desktop knows the program by the manifest's identifier: it is the window class (X11)

@@ -14,6 +14,7 @@
 
 #include "app/host.hpp"
 #include "bridge/request_budget.hpp"
+#include "gtk/chrome/error_page.hpp"
 #include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
@@ -58,6 +59,9 @@ class GtkHost final : public host::Runtime {
   std::function<void(GtkHost&)> on_windows_created;
   // Called on the UI thread each time a load of a web view's main frame finished.
   std::function<void(GtkHostWebview&)> on_load_finished;
+  // How long a main-frame load may go without progress, and how often a failed one is retried
+  // (tests shorten them). Set before run().
+  LoadTimes load_times;
 
   // The GTK web view object behind a WebKitWebView, if it is one of ours.
   [[nodiscard]] std::shared_ptr<GtkHostWebview> find_webview(WebKitWebView* view) const;
@@ -99,6 +103,8 @@ class GtkHost final : public host::Runtime {
   std::string setup_failure_;
   bool setup_failed_ = false;
   bridge::RequestBudget request_budget_;
+  std::string profile_problem_;  // why the profile is not kept this run; empty when it is
+  bool profile_problem_said_ = false;
   Connections connections_;  // last: undone first
 };
 

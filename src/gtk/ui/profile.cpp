@@ -1,16 +1,20 @@
 #include "gtk/ui/profile.hpp"
 
 #include <endian.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include <glib.h>
+
+#include "gtk/protocol/glib_handles.hpp"
 
 namespace ordavin::gtk {
 namespace {
@@ -62,10 +66,11 @@ int make_entry_private(const char* path, const struct stat* info, int type, stru
 Status make_profile_folder_private(const std::string& folder) {
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
     const int code = errno;
-    return Error{"cannot create the profile folder " + folder + ": " + std::strerror(code)};
+    return Error{"the profile folder " + folder + " cannot be created (" + std::strerror(code) + ")"};
   }
+  // The folder itself may be a link to one elsewhere (another disk); nothing below it is followed.
   struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return Error{"the profile folder " + folder + " is not a folder"};
   }
   // A folder from before it was kept private: everything in it is made private once. After
@@ -73,11 +78,45 @@ Status make_profile_folder_private(const std::string& folder) {
   if ((info.st_mode & kGroupAndOther) != 0) {
     if (nftw(folder.c_str(), make_entry_private, 16, FTW_PHYS | FTW_MOUNT) != 0) {
       const int code = errno;
-      return Error{"cannot make the profile folder " + folder + " private: " + std::strerror(code)};
+      return Error{"the profile folder " + folder + " cannot be made private (" + std::strerror(code) + ")"};
     }
   } else {
     set_private_default_acl(folder.c_str());
   }
+  return {};
+}
+
+std::vector<std::string> drop_unusable_user_folders() {
+  std::vector<std::string> dropped;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+    const char* value = g_getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    struct stat info {};
+    const bool found = stat(value, &info) == 0;
+    const int code = errno;
+    // A folder that is only missing can still be made, and nothing below it trips the sandbox.
+    if ((found && S_ISDIR(info.st_mode)) || (!found && code == ENOENT)) continue;
+    dropped.push_back(std::string(name) + " names " + value + ", which " +
+                      (found ? std::string("is not a folder") : "cannot be used (" + std::string(std::strerror(code)) + ")"));
+    g_unsetenv(name);
+  }
+  return dropped;
+}
+
+Status check_profile_folder_writable(const std::string& folder) {
+  // Trying is the only sure test: a read-only mount, an access list or a full disk all say no
+  // only when something is written.
+  GCharHandle probe(g_build_filename(folder.c_str(), ".write-check-XXXXXX", nullptr));
+  const int fd = g_mkstemp_full(probe.get(), O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int code = errno;
+    return Error{"the profile folder " + folder + " cannot be written (" + std::strerror(code) + ")"};
+  }
+  const bool written = write(fd, "x", 1) == 1;
+  const int code = errno;
+  close(fd);
+  unlink(probe.get());
+  if (!written) return Error{"the profile folder " + folder + " cannot be written (" + std::strerror(code) + ")"};
   return {};
 }
 

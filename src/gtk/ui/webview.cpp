@@ -6,6 +6,7 @@
 #include "gtk/ui/gtk_host.hpp"
 #include "gtk/chrome/crash_page.hpp"
 #include "gtk/chrome/downloads/downloads.hpp"
+#include "gtk/chrome/error_page.hpp"
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/chrome/permissions/permissions.hpp"
@@ -140,6 +141,7 @@ Status GtkHostWebview::build(const manifest::WindowRecord& record) {
   connections_.add<on_web_process_terminated>(widget, "web-process-terminated", this);
   connections_.add<on_show_notification>(widget, "show-notification", this);
   recover_from_crashes(view_, label_, start_url_);
+  show_error_pages(view_, label_, app_.load_times);
   attach_permission_prompts(view_);
   attach_downloads(view_);
   attach_page_dialogs(view_);

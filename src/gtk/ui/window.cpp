@@ -10,6 +10,7 @@
 
 #include "gtk/ui/gtk_host.hpp"
 #include "gtk/chrome/browser_keys.hpp"
+#include "gtk/chrome/error_page.hpp"
 #include "gtk/chrome/page_dialogs.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/ui/theme.hpp"
@@ -189,7 +190,8 @@ void GtkHostWindow::bring_forward() {
 void GtkHostWindow::attach_webview(const std::shared_ptr<GtkHostWebview>& webview) {
   webviews_.push_back(webview);
   if (window_ != nullptr && webview->view() != nullptr) {
-    gtk_container_add(GTK_CONTAINER(window_), view_frame_new(webview->view(), with_browser_keys(webview->view())));
+    gtk_container_add(GTK_CONTAINER(window_), view_frame_new(webview->view(),
+                                                                 with_load_progress(webview->view(), with_browser_keys(webview->view()))));
     gtk_widget_grab_focus(GTK_WIDGET(webview->view()));
   }
 }

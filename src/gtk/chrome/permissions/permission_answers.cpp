@@ -38,8 +38,9 @@ void on_initialize_notification_permissions(WebKitWebContext* context, Permissio
 
 }  // namespace
 
-PermissionAnswers::PermissionAnswers(const std::string& profile_folder)
-    : path_(GCharHandle(g_build_filename(profile_folder.c_str(), kStoreFile, nullptr)).get()) {
+PermissionAnswers::PermissionAnswers(const std::string& profile_folder) {
+  if (profile_folder.empty()) return;  // a run without a profile on disk keeps them in memory
+  path_ = GCharHandle(g_build_filename(profile_folder.c_str(), kStoreFile, nullptr)).get();
   gchar* raw = nullptr;
   gsize size = 0;
   GErrorHandle error;

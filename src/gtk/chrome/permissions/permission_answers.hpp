@@ -14,7 +14,8 @@ namespace ordavin::gtk {
 class PermissionAnswers {
  public:
   // Reads the answers kept in `profile_folder`. A file that cannot be read as answers is kept
-  // under a name of its own and the answers start afresh.
+  // under a name of its own and the answers start afresh. With no folder (a run whose profile
+  // cannot be kept) the answers last for the run only.
   explicit PermissionAnswers(const std::string& profile_folder);
 
   // Keeps `answer` for every kind, and writes the answers out.
