@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtk/chrome/permissions/permission_answers.hpp"
+#include "gtk/chrome/question_bar.hpp"
 #include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
 #include "gtk/ui/view_frame.hpp"
@@ -116,9 +117,6 @@ void show_front(ViewLimits& state) {
     settle(state, &question, false, false);
     return;
   }
-  GtkWidget* bar = gtk_info_bar_new();
-  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_QUESTION);
-  gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
   GCharHandle markup(g_markup_printf_escaped("<b>%s</b> wants to download multiple files", question.origin.c_str()));
   GtkWidget* label = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(label), markup.get());
@@ -130,10 +128,7 @@ void show_front(ViewLimits& state) {
     gtk_label_set_xalign(GTK_LABEL(part), 0);
     gtk_box_pack_start(GTK_BOX(text), part, FALSE, FALSE, 0);
   }
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), text);
-  // Neither answer is the default: a key pressed in the page never answers the question.
-  gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Block", GTK_RESPONSE_REJECT);
-  gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Allow", GTK_RESPONSE_ACCEPT);
+  GtkWidget* bar = new_question_bar(text);
   g_object_set_data(G_OBJECT(bar), kQuestionKey, &question);
   state.connections.add<on_response>(bar, "response", &state);
   // The bar can go first, with its window; the question then waits for its web view's end.

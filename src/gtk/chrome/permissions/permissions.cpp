@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "gtk/chrome/permissions/permission_answers.hpp"
+#include "gtk/chrome/question_bar.hpp"
 #include "gtk/protocol/callbacks.hpp"
 #include "gtk/protocol/glib_handles.hpp"
-#include "gtk/chrome/permissions/permission_answers.hpp"
 #include "gtk/protocol/frame_messages.hpp"
 #include "gtk/protocol/permission_intents.hpp"
 #include "gtk/ui/view_frame.hpp"
@@ -210,18 +211,12 @@ void on_bar_destroyed(GtkWidget* widget) {
 GtkWidget* make_bar(ViewPermissions& state, Prompt& prompt) {
   GtkBox* top = view_frame_top(state.view);
   if (top == nullptr) return nullptr;
-  GtkWidget* bar = gtk_info_bar_new();
-  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_QUESTION);
-  gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
   GCharHandle markup(g_markup_printf_escaped("<b>%s</b> wants to %s", prompt.origin.c_str(), prompt.what.c_str()));
   GtkWidget* label = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(label), markup.get());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
-  // Neither answer is the default: a key pressed in the page never answers the prompt.
-  gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Block", GTK_RESPONSE_REJECT);
-  gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Allow", GTK_RESPONSE_ACCEPT);
+  GtkWidget* bar = new_question_bar(label);
   g_object_set_data(G_OBJECT(bar), kViewKey, &prompt);
   state.connections.add<on_prompt_response>(bar, "response", &state);
   // The bar can go first, with its window; the prompt then waits for its web view's end.
