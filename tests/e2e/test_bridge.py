@@ -171,9 +171,10 @@ class RemotePage(BridgeCase):
         self.assertTrue(out['double']['prevented'])
 
 
-# What a crash or a sanitizer leaves on stderr.
+# What a crash or a sanitizer leaves on stderr, and a failed check of GLib or GTK in the host (a
+# call on a widget that is already gone).
 CRASH = re.compile(r'Sanitizer|runtime error:|Segmentation fault|pure virtual|terminate called|Aborted|'
-                   r'core dumped|double free|corrupted')
+                   r'core dumped|double free|corrupted|\((?:com\.kestrovan|ordavin)[^)]*\): [\w-]*-CRITICAL')
 
 
 class PendingCalls(BridgeCase):

@@ -217,8 +217,12 @@ void FindBar::on_load_changed(WebKitWebView*, WebKitLoadEvent event, FindBar* se
 void FindBar::on_view_destroyed(GtkWidget*, FindBar* self) {
   g_cancellable_cancel(self->cancellable_.get());
   self->view_ = nullptr;
-  // A bar that goes with the page's container is left as it is.
-  if (!gtk_widget_in_destruction(self->bar_.get())) gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(self->bar_.get()), FALSE);
+  // A bar that goes, or went, with the page's container is left as it is: once destroyed it has
+  // no parent and no inner widgets left to close.
+  GtkWidget* bar = self->bar_.get();
+  if (!gtk_widget_in_destruction(bar) && gtk_widget_get_parent(bar) != nullptr) {
+    gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar), FALSE);
+  }
 }
 
 }  // namespace ordavin::gtk
