@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t ids[] = {1, 2};
     const std::string literal = json_string_literal(text);
     if (delivery_script(text, "null", ids).find("event: " + literal + ",") == std::string::npos) __builtin_trap();
-    if (listen_script(text, EventTarget::any(), 3, 4).find("var name = " + literal + ";") == std::string::npos) {
+    if (listen_script(text, EventTarget::any(), 3, 4).find("dispatch.listen(" + literal + ", 3, ") == std::string::npos) {
       __builtin_trap();
     }
   }

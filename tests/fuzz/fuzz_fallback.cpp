@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto json = nlohmann::json::parse(text);
   if (json.at("cmd") != parsed->cmd || json.at(names::kInvokeKeyField) != parsed->invoke_key) __builtin_trap();
   if (json.at("callback") != parsed->callback || json.at("error") != parsed->error) __builtin_trap();
-  if (json.at("payload") != parsed->payload) __builtin_trap();
+  // A message without a payload counts as one with an empty object.
+  const auto payload = json.contains("payload") ? json.at("payload") : nlohmann::json::object();
+  if (payload != parsed->payload) __builtin_trap();
   return 0;
 }
