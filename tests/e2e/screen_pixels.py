@@ -19,8 +19,8 @@ if sys.argv[1] != '-':
 pixels = shot.get_pixels()
 stride, channels = shot.get_rowstride(), shot.get_n_channels()
 colours = []
-for spec in sys.argv[2:]:
-    x, y, w, h = (int(v) for v in spec.split(','))
+for area in sys.argv[2:]:
+    x, y, w, h = (int(v) for v in area.split(','))
     counts = collections.Counter()
     for row in range(max(y, 0), min(y + h, height)):
         for column in range(max(x, 0), min(x + w, width)):
