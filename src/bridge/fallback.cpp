@@ -5,6 +5,7 @@
 #include "bridge/request_budget.hpp"
 #include "bridge/result_script.hpp"
 #include "support/names.hpp"
+#include "support/text.hpp"
 
 namespace ordavin::bridge {
 
@@ -89,15 +90,30 @@ Result<FallbackMessage> parse_fallback_message(std::string_view text) {
 }
 
 CallResponder fallback_responder(FrameReply reply, std::string command, std::uint32_t callback, std::uint32_t error,
-                                 bool custom_protocol_blocked, ResponseChannelSend channel, NumbersReply numbers) {
+                                 bool custom_protocol_blocked, ResponseChannelSend channel, NumbersReply numbers,
+                                 JsonReply json) {
   const bool may_use_channel = channel && !custom_protocol_blocked && command != names::kChannelFetchCommand;
   return [reply = std::move(reply), callback, error, may_use_channel, channel = std::move(channel),
-          numbers = std::move(numbers)](InvokeResponse response) {
-    Result<std::string> script = Error{};
+          numbers = std::move(numbers), json = std::move(json)](InvokeResponse response) {
+    // A JSON value for `target`, or the error callback's message when the text is not UTF-8.
+    const auto settle = [&](std::uint32_t target, std::string text) {
+      if (json && is_valid_utf8(text)) {
+        json(target, std::move(text));
+        return;
+      }
+      auto script = result_script(target, text);
+      if (script) {
+        reply(std::move(*script));
+      } else if (json) {
+        json(error, json_string_literal(script.message()));
+      } else {
+        reply(callback_script(error, json_string_literal(script.message())));
+      }
+    };
     switch (response.kind) {
       case InvokeResponse::Kind::Error:
-        script = result_script(error, response.json);
-        break;
+        settle(error, std::move(response.json));
+        return;
       case InvokeResponse::Kind::Raw:
         if (may_use_channel) {
           channel(reply, callback, std::move(response));
@@ -107,21 +123,16 @@ CallResponder fallback_responder(FrameReply reply, std::string command, std::uin
           numbers(callback, std::move(response.bytes));
           return;
         }
-        script = result_script(callback, bytes_as_json_array(response.bytes));
-        break;
+        settle(callback, bytes_as_json_array(response.bytes));
+        return;
       case InvokeResponse::Kind::Json:
         if (may_use_channel && !response.json.empty() && (response.json.front() == '{' || response.json.front() == '[')) {
           channel(reply, callback, std::move(response));
           return;
         }
-        script = result_script(callback, response.json);
-        break;
+        settle(callback, std::move(response.json));
+        return;
     }
-    if (!script) {
-      reply(callback_script(error, json_string_literal(script.message())));
-      return;
-    }
-    reply(std::move(*script));
   };
 }
 
@@ -143,7 +154,8 @@ void handle_frame_message(const std::shared_ptr<host::Webview>& webview, host::F
   request.headers = std::move(parsed->headers);
   request.invoke_key = std::move(parsed->invoke_key);
   auto respond = fallback_responder(std::move(message.reply), request.command, request.callback, request.error,
-                                    parsed->custom_protocol_blocked, channel, std::move(message.reply_numbers));
+                                    parsed->custom_protocol_blocked, channel, std::move(message.reply_numbers),
+                                    std::move(message.reply_json));
   entry.invoke(webview, std::move(request), std::move(respond));
 }
 

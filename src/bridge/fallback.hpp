@@ -41,11 +41,18 @@ using ResponseChannelSend = std::function<void(const FrameReply& reply, std::uin
 // array of their numbers (host::FrameMessage::reply_numbers).
 using NumbersReply = std::function<void(std::uint32_t callback_id, std::vector<std::uint8_t> bytes)>;
 
+// Settles a callback in the document that sent the message with the value of JSON text, which is
+// valid UTF-8 (host::FrameMessage::reply_json).
+using JsonReply = std::function<void(std::uint32_t callback_id, std::string json)>;
+
 // Answers a fallback call into its frame. A channel may be used only when the command is not the
 // channel-fetch command and the page did not report its endpoint as blocked. A binary result that
-// goes inline goes through `numbers` where it is given, else as a script holding its numbers.
+// goes inline goes through `numbers` where it is given, else as a script holding its numbers; a
+// JSON result or an error that goes inline goes through `json` where it is given, else as a
+// script holding its value.
 CallResponder fallback_responder(FrameReply reply, std::string command, std::uint32_t callback, std::uint32_t error,
-                                 bool custom_protocol_blocked, ResponseChannelSend channel, NumbersReply numbers = {});
+                                 bool custom_protocol_blocked, ResponseChannelSend channel, NumbersReply numbers = {},
+                                 JsonReply json = {});
 
 // Handles one message: a parse failure logs the parser's message on the document's console and
 // answers nothing; otherwise the call goes to the call entry as the document's, judged by the

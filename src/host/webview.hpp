@@ -32,12 +32,17 @@ struct InitScript {
 // platform has it, settles one callback of that document with bytes that the page gets as an array
 // of their numbers, exactly as from the script `runCallback(id, [b0, b1, ...])`, without the script
 // (four times their size) to make, carry and parse; where it is empty, that script is evaluated.
+// `reply_json`, where the platform has it, settles one callback with the value of a JSON text
+// (valid UTF-8), read with the JSON reader the document had before any of its scripts ran: a
+// script of its own for every answer would be compiled anew each time, its callback id being part
+// of its text. Where it is empty, the script `runCallback(id, <the value>)` is evaluated.
 struct FrameMessage {
   std::string body;
   DocumentId document;
   std::string origin;
   std::function<void(std::string script)> reply;
   std::function<void(std::uint32_t callback, std::vector<std::uint8_t> bytes)> reply_numbers;
+  std::function<void(std::uint32_t callback, std::string json)> reply_json;
 };
 
 // The portable host's handle on one live web view. Handed out as shared_ptr; anything that may

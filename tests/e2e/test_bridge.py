@@ -68,16 +68,21 @@ class LocalPage(BridgeCase):
         self.assertEqual(out['convert'], ['asset://localhost/%2Ftmp%2Fa%20b%3Ac%5Cd', 'ipc://localhost/x'])
 
     def test_harness_test_commands(self):
-        status, out, err = self.run_page(f'{LOCAL}/index.html', 'test_commands.js', test_commands=True)
-        self.assertEqual(status, 0, err)
-        self.assertEqual(out['echo'], {'nested': [1, 'two', None]})
-        self.assertEqual(out['bytes'], {'isBuffer': True, 'length': 300, 'at257': 1})
-        self.assertEqual(out['missing'], 'invalid args `value` for command `echo`: command echo missing required key value')
-        # A method only the UI thread may call, called from a command's worker, is refused.
-        self.assertRegex(out['fromWorker'], r'GtkHostWebview::url\(\) const was called off the UI thread$')
-        # Strings, numbers and "__proto__" keys arrive exactly, as this page's own objects, even
-        # while the page has replaced JSON.parse.
-        self.assertEqual(out['answers'], {'exact': True, 'pageObjects': True, 'protoIsData': True})
+        # Over the message port a binary result is an array of its numbers.
+        for page, blocked in (('index.html', False), ('fallback.html', True)):
+            with self.subTest(page=page):
+                status, out, err = self.run_page(f'{LOCAL}/{page}', 'test_commands.js', test_commands=True)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out['endpointBlocked'], blocked)
+                self.assertEqual(out['echo'], {'nested': [1, 'two', None]})
+                self.assertEqual(out['bytes'], {'isBuffer': not blocked, 'length': 300, 'at257': 1})
+                self.assertEqual(out['missing'],
+                                 'invalid args `value` for command `echo`: command echo missing required key value')
+                # A method only the UI thread may call, called from a command's worker, is refused.
+                self.assertRegex(out['fromWorker'], r'GtkHostWebview::url\(\) const was called off the UI thread$')
+                # Strings, numbers and "__proto__" keys arrive exactly, as this page's own objects,
+                # even while the page has replaced JSON.parse.
+                self.assertEqual(out['answers'], {'exact': True, 'pageObjects': True, 'protoIsData': True})
 
     def test_a_payload_without_json_text_is_an_empty_object_on_both_transports(self):
         missing = {'error': 'invalid args `value` for command `echo`: command echo missing required key value'}

@@ -470,6 +470,27 @@ TEST(Fallback, ResponderChannelRule) {
   EXPECT_EQ(numbers[1], (std::pair<std::uint32_t, Bytes>{1, {}}));
   EXPECT_EQ(channelled.size(), 3u);
   EXPECT_EQ(frame, (std::vector<std::string>{run + "1, [3])"}));
+
+  // Where the platform settles a callback with JSON text itself, every inline value but bytes
+  // goes so, errors too; text that is not UTF-8 settles the error callback with its message.
+  frame.clear();
+  std::vector<std::pair<std::uint32_t, std::string>> settled;
+  JsonReply json = [&](std::uint32_t id, std::string text) { settled.emplace_back(id, std::move(text)); };
+  fallback_responder(reply, "c", 1, 2, false, channel, bytes, json)(InvokeResponse::ok_json("\"s\""));
+  fallback_responder(reply, "c", 1, 2, true, channel, bytes, json)(InvokeResponse::ok_json("{\"__proto__\":1}"));
+  fallback_responder(reply, "c", 1, 2, false, channel, bytes, json)(InvokeResponse::error_text("no"));
+  fallback_responder(reply, "c", 1, 2, false, channel, bytes, json)(InvokeResponse::ok_json("\"\xff\""));
+  fallback_responder(reply, "c", 1, 2, true, channel, {}, json)(InvokeResponse::ok_bytes({4, 5}));
+  fallback_responder(reply, "c", 1, 2, true, channel, bytes, json)(InvokeResponse::ok_bytes({6}));
+  fallback_responder(reply, "c", 1, 2, false, channel, bytes, json)(InvokeResponse::ok_json("[9]"));
+  EXPECT_TRUE(frame.empty());
+  EXPECT_EQ(settled, (std::vector<std::pair<std::uint32_t, std::string>>{{1, "\"s\""},
+                                                                        {1, "{\"__proto__\":1}"},
+                                                                        {2, "\"no\""},
+                                                                        {2, "\"the result is not valid UTF-8\""},
+                                                                        {1, "[4,5]"}}));
+  EXPECT_EQ(numbers.back(), (std::pair<std::uint32_t, Bytes>{1, {6}}));
+  EXPECT_EQ(channelled.size(), 4u);
 }
 
 TEST(Endpoint, HandlerMethodsAndGoneWebview) {

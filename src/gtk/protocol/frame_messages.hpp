@@ -27,6 +27,11 @@ inline constexpr const char* kFrameEval = "ordavin.frame-eval";
 // serial, callback id, the bytes. Dropped like kFrameEval. A binary result over the message port
 // travels so, not as a script four times its size.
 inline constexpr const char* kFrameAnswerNumbers = "ordavin.frame-answer-numbers";
+// UI -> web process: settle a callback of one document with the value of JSON text, read with the
+// JSON reader the document had before its scripts ran, "(ttus)": frame id, document serial,
+// callback id, the text. Dropped like kFrameEval. A message-port answer travels so: as a script
+// of its own (its callback id in its text) it would be compiled anew each time.
+inline constexpr const char* kFrameAnswerJson = "ordavin.frame-answer-json";
 
 // The stamp a document's keyed transport puts on its command endpoint requests:
 // "<frame>.<serial>.<HMAC-SHA256 of "<frame>.<serial>" under the run's document secret, hex>".

@@ -187,6 +187,16 @@ void GtkHostWebview::answer_numbers_in(const host::DocumentId& document, std::ui
                                        nullptr, nullptr);
 }
 
+void GtkHostWebview::answer_json_in(const host::DocumentId& document, std::uint32_t callback, std::string json) {
+  require_ui_thread();
+  if (view_ == nullptr || !is_current(document)) return;
+  GVariant* parameters = g_variant_new("(ttus)", static_cast<guint64>(document.frame),
+                                       static_cast<guint64>(document.serial), static_cast<guint32>(callback),
+                                       json.c_str());
+  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kFrameAnswerJson, parameters), nullptr, nullptr,
+                                       nullptr);
+}
+
 bool GtkHostWebview::is_current(const host::DocumentId& document) const {
   require_ui_thread();
   auto it = documents_.find(document.frame);
@@ -349,6 +359,9 @@ void GtkHostWebview::on_frame_message(GVariant* parameters) {
   };
   message.reply_numbers = [weak, document = message.document](std::uint32_t callback, std::vector<std::uint8_t> result) {
     if (auto target = weak.lock()) target->answer_numbers_in(document, callback, std::move(result));
+  };
+  message.reply_json = [weak, document = message.document](std::uint32_t callback, std::string json) {
+    if (auto target = weak.lock()) target->answer_json_in(document, callback, std::move(json));
   };
   guarded("frame_message", [&] { hook(keep, std::move(message)); });
 }

@@ -37,6 +37,9 @@ class GtkHostWebview final : public host::Webview, public std::enable_shared_fro
   // Settles one callback of the document with bytes that its page gets as an array of their
   // numbers (host::FrameMessage::reply_numbers); dropped like eval_in.
   void answer_numbers_in(const host::DocumentId& document, std::uint32_t callback, std::vector<std::uint8_t> bytes);
+  // Settles one callback of the document with the value of JSON text
+  // (host::FrameMessage::reply_json); dropped like eval_in.
+  void answer_json_in(const host::DocumentId& document, std::uint32_t callback, std::string json);
   [[nodiscard]] bool is_current(const host::DocumentId& document) const override;
   [[nodiscard]] std::string url() const override;
   [[nodiscard]] host::PhysicalPosition position() const override;

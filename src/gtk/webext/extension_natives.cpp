@@ -234,4 +234,18 @@ void deliver_numbers(const std::shared_ptr<Document>& document, guint32 callback
   jsc_context_clear_exception(page);
 }
 
+void deliver_json(const std::shared_ptr<Document>& document, guint32 callback, const char* json) {
+  if (!document->deliver) {
+    g_warning("an answer for a document without its answer delivery was dropped");
+    return;
+  }
+  JSCContext* page = jsc_value_get_context(document->deliver.get());
+  Value delivered = adopt(jsc_value_function_call(document->deliver.get(), G_TYPE_DOUBLE, static_cast<double>(callback),
+                                                  G_TYPE_STRING, "json", G_TYPE_STRING, json, G_TYPE_NONE));
+  jsc_context_clear_exception(page);
+  if (delivered && jsc_value_is_boolean(delivered.get()) && !jsc_value_to_boolean(delivered.get())) {
+    g_warning("an answer that is not JSON text was dropped");
+  }
+}
+
 }  // namespace ordavin::gtk::extension

@@ -25,4 +25,8 @@ JSCValue* native_fail(GPtrArray* args, Binding* binding);
 // of their numbers (what a JSON array of them reads as), through the page world's delivery.
 void deliver_numbers(const std::shared_ptr<Document>& document, guint32 callback, const void* data, gsize size);
 
+// Settles the document's callback `callback` with the value of JSON text, read by the page
+// world's delivery.
+void deliver_json(const std::shared_ptr<Document>& document, guint32 callback, const char* json);
+
 }  // namespace ordavin::gtk::extension

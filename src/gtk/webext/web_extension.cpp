@@ -35,6 +35,7 @@ using gtk::adopt;
 using gtk::connect;
 using gtk::native;
 using gtk::kDocumentCreated;
+using gtk::kFrameAnswerJson;
 using gtk::kFrameAnswerNumbers;
 using gtk::kFrameEval;
 using gtk::kFrameRemoved;
@@ -147,11 +148,28 @@ void answer_numbers(GVariant* parameters, State* state) {
   deliver_numbers(it->second, callback, data, size);
 }
 
+// An answer as JSON text from the UI process, for one callback of one document.
+void answer_json(GVariant* parameters, State* state) {
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ttus)"))) return;
+  guint64 frame_id = 0;
+  guint64 serial = 0;
+  guint32 callback = 0;
+  const char* json = nullptr;
+  g_variant_get(parameters, "(ttu&s)", &frame_id, &serial, &callback, &json);
+  auto it = state->documents.find(frame_id);
+  if (it == state->documents.end() || it->second->serial != serial) return;  // that document is gone
+  deliver_json(it->second, callback, json);
+}
+
 // A script or an answer from the UI process, for the page world of one document.
 gboolean page_message(WebKitWebPage*, WebKitUserMessage* message, State* state) {
   const char* message_name = webkit_user_message_get_name(message);
   if (g_strcmp0(message_name, kFrameAnswerNumbers) == 0) {
     answer_numbers(webkit_user_message_get_parameters(message), state);
+    return TRUE;
+  }
+  if (g_strcmp0(message_name, kFrameAnswerJson) == 0) {
+    answer_json(webkit_user_message_get_parameters(message), state);
     return TRUE;
   }
   if (g_strcmp0(message_name, kFrameEval) != 0) return FALSE;

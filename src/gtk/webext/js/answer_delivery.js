@@ -1,5 +1,5 @@
 // Delivers answers into the page's callback registry: the command endpoint's, and the message
-// port's binary results. The web-process extension evaluates this in the page world of each
+// port's JSON and binary results. The web-process extension evaluates this in the page world of each
 // document when the document's global object is made, before any script of the document runs,
 // and keeps the function it returns for itself: no page script holds a reference to it. It reads
 // JSON answers with the page world's JSON.parse as it was at that moment, so the page's own

@@ -1,4 +1,5 @@
-// The harness's test commands from a local page.
+// The harness's test commands from a local page, on this page's transport (the message port on
+// fallback.html, after its first call).
 const B = window.__ORDAVIN_BRIDGE__;
 const bytes = await B.invoke('bytes', { size: 300 });
 // JSON answers are read into this page's own objects by the JSON.parse the page started with.
@@ -10,7 +11,7 @@ const back = await B.invoke('echo', { value: tricky });
 JSON.parse = pageParse;
 return {
   echo: await B.invoke('echo', { value: { nested: [1, 'two', null] } }),
-  bytes: { isBuffer: bytes instanceof ArrayBuffer, length: bytes.byteLength, at257: new Uint8Array(bytes)[257] },
+  bytes: { isBuffer: bytes instanceof ArrayBuffer, length: bytes.byteLength ?? bytes.length, at257: new Uint8Array(bytes)[257] },
   missing: await B.invoke('echo', {}).catch((e) => e),
   fromWorker: await B.invoke('webview_url_from_worker').catch((e) => e),
   answers: {
@@ -19,4 +20,5 @@ return {
     protoIsData: Object.prototype.hasOwnProperty.call(proto, '__proto__') && proto.polluted === undefined &&
       ({}).polluted === undefined,
   },
+  endpointBlocked: (window.blockedConnections || []).length > 0,
 };
