@@ -14,12 +14,24 @@
     return `${schemeOrigin.before}${protocol}${schemeOrigin.after}/${path}`;
   }
 
+  // Random numbers for callback ids, drawn from the page's random source a block at a time: a
+  // draw of its own for every id cost a call more than the rest of the call's registration.
+  const randomIds = new Uint32Array(64);
+  let nextRandomId = randomIds.length;
+  function randomId() {
+    if (nextRandomId === randomIds.length) {
+      window.crypto.getRandomValues(randomIds);
+      nextRandomId = 0;
+    }
+    return randomIds[nextRandomId++];
+  }
+
   function transformCallback(callback, once) {
     // Random, and never one still in use: a reused id would hand one call's answer to another
     // and leave the first unanswered (thousands of calls in flight make a repeat likely).
     let id;
     do {
-      id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+      id = randomId();
     } while (callbacks.has(id));
     callbacks.set(id, (data) => {
       if (once) unregisterCallback(id);

@@ -6,9 +6,9 @@ const own = Object.getOwnPropertyDescriptor(crypto, 'getRandomValues');
 const real = crypto.getRandomValues.bind(crypto);
 let repeats = 0;
 crypto.getRandomValues = (array) => {
-  if (array instanceof Uint32Array && array.length === 1 && repeats < 8) {
+  if (array instanceof Uint32Array && repeats < 8) {
     repeats += 1;
-    array[0] = 7;
+    array.fill(7);
     return array;
   }
   return real(array);
