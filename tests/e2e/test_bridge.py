@@ -93,6 +93,13 @@ class LocalPage(BridgeCase):
                 self.assertEqual(out, {'function': missing, 'hook': missing, 'symbol': missing,
                                        'ordinary': {'ok': 'still works'}, 'endpointBlocked': blocked})
 
+    def test_message_port_calls_reach_the_host_in_the_order_they_were_made(self):
+        status, out, err = self.run_page(f'{LOCAL}/fallback.html', 'call_order.js')
+        self.assertEqual(status, 0, err)
+        self.assertTrue(out['endpointBlocked'])
+        self.assertEqual(out['made'], list('abcdegfh'))
+        self.assertEqual(out['settled'], out['made'])
+
     def test_callback_ids_still_in_use_are_never_given_again(self):
         status, out, err = self.run_page(f'{LOCAL}/index.html', 'callback_ids.js', test_commands=True)
         self.assertEqual(status, 0, err)

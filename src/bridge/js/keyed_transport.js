@@ -23,10 +23,10 @@
   const decoder = new TextDecoder();
   const encodeComponent = encodeURIComponent;
   const stamp = native.stamp;
-  // Requests and messages leave in a job of this world, queued in call order, once the page
-  // half's hand-over (a native call from the page world) has returned: started inside that call,
-  // every request cost the web process more, and a thousand calls made at once took about a half
-  // longer.
+  // Requests (and most messages, below) leave in a job of this world, queued in call order, once
+  // the page half's hand-over (a native call from the page world) has returned: started inside
+  // that call, every request cost the web process more, and a thousand calls made at once took
+  // about a half longer.
   const resolved = Promise.resolve();
   const keyField = ',' + stringify('@kInvokeKeyField@') + ':' + stringify(invokeKey) + '}';
   const plainEndpoint = endpointOrigins.plain + '/';
@@ -72,11 +72,30 @@
   }
 
   // One call over the message port: the page half's text, with the key spliced into the
-  // finished text.
+  // finished text. A message leaves at once, inside the hand-over, when it is the first of its
+  // turn and none is waiting: a call made after the answer to the one before (the usual way)
+  // then reaches the host a job earlier. The others of a turn (many calls made at once) wait in
+  // jobs as requests do, which took a thousand of them a sixth less time. Either way they leave in
+  // call order: none leaves at once while one is waiting.
+  let waiting = 0;
+  let postedThisTurn = false;
+  const turnOver = () => {
+    postedThisTurn = false;
+  };
   function message(text) {
     if (typeof text !== 'string' || !text.endsWith('}')) return;
     const keyed = text.slice(0, -1) + keyField;
-    resolved.then(() => native.post(keyed));
+    if (waiting === 0 && !postedThisTurn) {
+      postedThisTurn = true;
+      resolved.then(turnOver);
+      native.post(keyed);
+      return;
+    }
+    waiting += 1;
+    resolved.then(() => {
+      waiting -= 1;
+      native.post(keyed);
+    });
   }
 
   native.register(call, message);
