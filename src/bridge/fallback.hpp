@@ -1,7 +1,7 @@
 #pragma once
 // The fallback transport: calls posted as JSON text through the web view's message port, each
 // delivered with the document that sent it and that document's origin; answers are scripts
-// evaluated in that document.
+// evaluated in that document, or values the platform settles there without one.
 #include <cstdint>
 #include <functional>
 #include <memory>

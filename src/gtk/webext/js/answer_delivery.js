@@ -1,8 +1,8 @@
 // Delivers answers into the page's callback registry: the command endpoint's, and the message
-// port's JSON and binary results. The web-process extension evaluates this in the page world of each
-// document when the document's global object is made, before any script of the document runs,
-// and keeps the function it returns for itself: no page script holds a reference to it. It reads
-// JSON answers with the page world's JSON.parse as it was at that moment, so the page's own
+// port's JSON and binary results. The web-process extension evaluates this in the page world of
+// each document when the document's global object is made, before any script of the document
+// runs, and keeps the function it returns for itself: no page script holds a reference to it. It
+// reads JSON answers with the page world's JSON.parse as it was at that moment, so the page's own
 // objects come back whatever the page later puts in JSON.parse's place. One call per answer: the
 // extension crosses into the page world once.
 (function () {
