@@ -68,7 +68,9 @@ set(CPACK_PACKAGE_NAME ordavin)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR Kestrovan)
 set(CPACK_PACKAGE_CONTACT "${ORDAVIN_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${ORDAVIN_DESCRIPTION}")
+# A control file has one description, read in every language: the English summary (translations
+# of it reach users through Debian's own translation service, as for any package).
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${ORDAVIN_SUMMARY}")
 set(CPACK_PACKAGE_DESCRIPTION "${ORDAVIN_LONG_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

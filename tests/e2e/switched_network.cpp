@@ -1,6 +1,8 @@
 #include "switched_network.hpp"
 
 #include <gio/gio.h>
+
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -90,6 +92,10 @@ gboolean on_tick(gpointer data) {
   self->available = available;
   g_object_notify(G_OBJECT(monitor), "network-available");
   g_signal_emit_by_name(monitor, "network-changed", available);
+  // Said once every handler has run (the signal is emitted in this call): whatever the host does
+  // about the change, it has decided by now.
+  std::fprintf(stderr, "network: %s\n", available ? "on" : "off");
+  std::fflush(stderr);
   return G_SOURCE_CONTINUE;
 }
 

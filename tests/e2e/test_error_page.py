@@ -138,14 +138,23 @@ class Reasons(ErrorPageCase):
     def test_each_failure_is_named_in_words_with_the_address_and_a_retry(self):
         closed = free_port()
         # A subframe or a fetch that fails is the page's business: the page stays.
+        # Once both have failed (the page's own load ends after its frame's), the page goes on to
+        # another: a main-frame load that comes after whatever the host made of the failures.
         self.server.route('/frames.html', lambda r: (200, {'Content-Type': 'text/html'}, f"""
-            <title>frames</title><iframe src="http://127.0.0.1:{closed}/frame"></iframe>
-            <script>fetch('http://127.0.0.1:{closed}/data').catch(() => {{ document.title = 'fetch failed'; }});</script>
+            <title>frames</title>
+            <script>
+              let failed = 0;
+              const next = () => {{ if (++failed === 2) location.href = '/after.html'; }};
+              fetch('http://127.0.0.1:{closed}/data').catch(next);
+              addEventListener('load', next);
+            </script>
+            <iframe src="http://127.0.0.1:{closed}/frame"></iframe>
             """.encode()))
+        self.server.route('/after.html', lambda r: (200, {'Content-Type': 'text/html'}, b'<title>after</title>'))
         process, ui = self.probe(self.server.url('/frames.html'), retry=600)
-        ui.wait_page_title('fetch failed')
-        time.sleep(1)
-        self.assertEqual(ui.latest['pages'][0]['title'], 'fetch failed')
+        ui.wait_page_value(lambda v: v and v['title'] == 'after', 'the next page, after both failures')
+        titles = {v['value']['title'] for v in ui.page_values if v.get('value')}
+        self.assertLessEqual(titles, {'frames', 'after'}, ui.page_values)
         self.assertFalse([r for r in ui.logs if 'could not be loaded' in r['message']], ui.logs)
         process.kill()
         process.wait()
@@ -185,9 +194,15 @@ class Reasons(ErrorPageCase):
         for offer in ('anyway', 'proceed', 'continue', 'accept the risk', 'go on'):
             self.assertNotIn(offer, page['text'].lower())
         self.assertIn('Retry', page['text'])
-        # No try by itself at short intervals either: the certificate would fail again.
+        # No try by itself at short intervals either: the certificate would fail again. The clock
+        # is a second window with the same first wait on a site that resets every connection: once
+        # it has tried twice by itself, a timed try of this window would have come too.
         loads = len(ui.page_values)
-        time.sleep(3)
+        refuser = Refuser()
+        self.addCleanup(refuser.stop)
+        clock, clock_ui = self.probe(f'http://127.0.0.1:{refuser.port}/', retry=1)
+        wait_until(lambda: len(refuser.tries()) >= 3 or clock.poll() is not None, 'two tries of the second window')
+        self.assertIsNone(clock.poll())
         self.assertEqual(len(ui.page_values), loads, ui.page_values[-3:])
         self.assertEqual(site.requests, 0)
 
@@ -213,9 +228,11 @@ class Safety(ErrorPageCase):
         self.assertTrue(page['stored'].startswith('no storage'), page)
         self.assertNotIn('session=abc', page['cookie'])
         self.assertIn(f"http://127.0.0.1:{port}/x'", page['text'])
-        time.sleep(1)  # an injected handler would have run by now
+        # Read when the load had finished: an injected script runs as it is parsed, and an injected
+        # image's error comes before the end of the load it holds up.
+        titles = {v['value']['title'] for v in ui.page_values if v.get('value')}
+        self.assertNotIn('pwned', titles, ui.page_values)
         self.assertNotEqual(ui.latest['pages'][0]['title'], 'pwned')
-        self.assertEqual(ui.wait_page_value(lambda v: v is not None, 'a page')['title'], 'Connection refused')
 
 
 class Retrying(ErrorPageCase):
@@ -239,16 +256,13 @@ class Retrying(ErrorPageCase):
                 process.kill()
                 process.wait()
 
-    # Known fault, open: in the sanitizer build the automatic tries stop after the fourth (the
-    # last error page commits, no try follows); the plain build keeps trying. Until the retry
-    # path is mended this case runs in the plain build only.
-    @unittest.skipIf(os.environ.get('ORDAVIN_SANITIZE'), 'the automatic tries stop early in the sanitizer build')
     def test_it_tries_again_at_growing_intervals(self):
         refuser = Refuser()
         self.addCleanup(refuser.stop)
         process, ui = self.probe(f'http://127.0.0.1:{refuser.port}/', retry=1.5)
         self.error_page(ui, 'The connection was interrupted')
-        wait_until(lambda: len(refuser.tries()) >= 5, 'five tries', timeout=120)
+        wait_until(lambda: len(refuser.tries()) >= 5 or process.poll() is not None, 'five tries', timeout=120)
+        self.assertIsNone(process.poll(), f'the window ended: {ui.other[-20:]}')
         tries = refuser.tries()
         gaps = [b - a for a, b in zip(tries, tries[1:])]
         # 1.5, 3, 6, 12 s: each wait longer than the one before by far more than a busy machine's delay.
@@ -261,10 +275,12 @@ class Retrying(ErrorPageCase):
         self.error_page(ui, 'Connection refused')
         site = Site(port)
         self.addCleanup(site.stop)
+        back = lambda r: 'the network is back' in r['message']
         self.write('network', 'off')  # the network goes
-        time.sleep(2)
-        self.assertEqual(site.requests, 0)  # nothing to try without a network
+        ui.wait_line('network: off')  # and the host has heard of it
+        self.assertFalse([r for r in ui.logs if back(r)], ui.logs)  # nothing to try without a network
         self.write('network', 'on')  # and comes back
+        ui.wait_log(back, 'that the page is tried again')
         ui.wait_page_value(lambda v: v and v['title'] == 'back', 'the page once the network is back', timeout=30)
         self.assertEqual(site.requests, 1)
 

@@ -19,7 +19,9 @@
 // ORDAVIN_UI_PROBE_STALL_SECONDS and ORDAVIN_UI_PROBE_RETRY_SECONDS shorten the time a load may
 // go without progress and the first wait before a failed load is tried again. With
 // ORDAVIN_UI_PROBE_SWITCHED_NETWORK naming a file, the network monitor is one that the file
-// switches: the network is gone while the file says "off".
+// switches: the network is gone while the file says "off", and each switch is reported, once the
+// host has heard of it, as
+//   network: on|off
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

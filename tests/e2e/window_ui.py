@@ -110,6 +110,19 @@ class UiProbe:
                 self._changed.wait(min(remaining, 0.5))
         raise AssertionError(f'no page showed {what}; pages: {self.page_values[-5:]}; log: {self.logs[-10:]}')
 
+    def wait_line(self, line, timeout=90):
+        """Waits for a line of the probe's stderr that is none of the reports above (e.g. 'network: off')."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                if line + '\n' in self.other:
+                    return
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or (self.process.poll() is not None and not self._reader.is_alive()):
+                    break
+                self._changed.wait(min(remaining, 0.5))
+        raise AssertionError(f'the probe never said {line!r}; other stderr: {"".join(self.other[-20:])}')
+
     def buttons(self, label):
         return [b for b in self.latest['buttons'] if b['label'] == label]
 

@@ -87,7 +87,7 @@ def main():
 
     # 1. fields and files
     fields = {name: sh('dpkg-deb', '-f', deb, name).stdout.strip()
-              for name in ('Package', 'Version', 'Architecture', 'Depends', 'Section', 'Installed-Size')}
+              for name in ('Package', 'Version', 'Architecture', 'Depends', 'Section', 'Installed-Size', 'Description')}
     say(f'{os.path.basename(deb)}: {os.path.getsize(deb) / 1e6:.1f} MB, '
         f'installed {int(fields["Installed-Size"]) / 1e3:.1f} MB')
     say(f'Depends: {fields["Depends"]}')
@@ -142,8 +142,13 @@ def main():
             if result.returncode != 0:
                 problems.append(f'{argv[0]} failed')
         with open(desktop, encoding='utf-8') as f:
-            if 'Exec=/usr/bin/ordavin\n' not in f.read():
-                problems.append('the desktop entry does not start /usr/bin/ordavin')
+            entry = f.read()
+        if 'Exec=/usr/bin/ordavin\n' not in entry:
+            problems.append('the desktop entry does not start /usr/bin/ordavin')
+        # The package's summary is the entry's untranslated one, in English.
+        comment = re.search(r'^Comment=(.*)$', entry, re.M)
+        if not comment or fields['Description'].splitlines()[0] != comment.group(1):
+            problems.append(f'the package\'s summary is not the desktop entry\'s Comment: {fields["Description"]!r}')
         # Debian's policy: the copyright file, in the machine-readable format.
         with open(os.path.join(root, 'usr/share/doc/ordavin/copyright'), encoding='utf-8') as f:
             copyright_text = f.read()

@@ -342,6 +342,8 @@ void on_progress(WebKitWebView*, GParamSpec*, ErrorPages* data) {
 void on_network_changed(GNetworkMonitor*, gboolean available, ErrorPages* data) {
   auto& pages = *data;
   if (!available || !pages.error_page_shown) return;
+  log::debug(kLogTarget, "the network is back: web view `" + pages.label + "` tries its page again in " +
+                             std::to_string(kNetworkSettleMs) + " ms");
   schedule_retry(pages, kNetworkSettleMs / 1000.0);
 }
 
