@@ -342,6 +342,24 @@ return out;
                                  'inline 3000': 'ok', 'replaced, channel': 'ok', 'replaced, inline': 'ok',
                                  'replaced': [], 'setterRan': 0})
 
+    def test_endpoint_bytes_arrive_in_a_buffer_the_engine_made_whatever_the_page_put_in_its_place(self):
+        # The answer's bytes are copied into a buffer of the page's world without running any of
+        # the page's functions (none may run while the keyed transport is on the stack).
+        value = self.run_local(r'''
+const Original = ArrayBuffer;
+const replaced = [];
+window.ArrayBuffer = function (...args) { replaced.push('ArrayBuffer'); return new Original(...args); };
+const got = await Promise.race([B.invoke('bytes', { size: 300 }),
+                                new Promise((resolve) => setTimeout(() => resolve('no answer'), 20000))]);
+return {
+  isBuffer: got instanceof Original && Object.getPrototypeOf(got) === Original.prototype,
+  length: got.byteLength,
+  at257: new Uint8Array(got)[257],
+  replaced,
+};
+''', test_commands=True)
+        self.assertEqual(value, {'isBuffer': True, 'length': 300, 'at257': 1, 'replaced': []})
+
     def test_page_channel_messages_end_with_their_count(self):
         value = self.run_local(r'''
 async function stream(count, size) {

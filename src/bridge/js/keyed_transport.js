@@ -18,9 +18,7 @@
   if (!native || typeof native.register !== 'function') return;
   // This world's own functions, taken now: nothing later may change what the calls below run.
   const send = fetch.bind(globalThis);
-  const Headers_ = Headers;
   const stringify = JSON.stringify;
-  const decoder = new TextDecoder();
   const encodeComponent = encodeURIComponent;
   const stamp = native.stamp;
   // Requests (and most messages, below) leave in a job of this world, queued in call order, once
@@ -49,22 +47,22 @@
   // failure, sends the call over the message port instead (the page half does that, through
   // `fail`).
   function call(number, cmd, callback, error, headerList, contentType, body, secure) {
-    const headers = new Headers_();
+    // As name and value pairs, which fetch reads in order as a Headers object would take them:
+    // no Headers object of its own for each call.
+    const headers = [];
     for (let i = 0; i + 1 < headerList.length; i += 2) {
-      if (!reservedHeaders.has(String(headerList[i]).toLowerCase())) headers.append(headerList[i], headerList[i + 1]);
+      if (!reservedHeaders.has(String(headerList[i]).toLowerCase())) headers.push([headerList[i], headerList[i + 1]]);
     }
-    headers.set('Content-Type', contentType);
-    headers.set('@kCallbackHeader@', String(callback));
-    headers.set('@kErrorHeader@', String(error));
-    headers.set('@kInvokeKeyHeader@', invokeKey);
-    headers.set('@kDocumentHeader@', stamp);
+    headers.push(['Content-Type', contentType], ['@kCallbackHeader@', String(callback)],
+                 ['@kErrorHeader@', String(error)], ['@kInvokeKeyHeader@', invokeKey], ['@kDocumentHeader@', stamp]);
     resolved.then(() => send(endpointUrl(cmd, secure), { method: 'POST', body: body, headers: headers }))
       .then((response) => {
         const target = response.headers.get('@kResponseHeader@') === 'ok' ? callback : error;
         const type = (response.headers.get('Content-Type') || '').split(',')[0];
         const kind = type === 'application/json' ? 'json' : type === 'text/plain' ? 'text' : 'bytes';
-        return response.arrayBuffer().then((bytes) => {
-          const value = kind === 'bytes' ? bytes : decoder.decode(bytes);
+        // A text is decoded by the response itself (as UTF-8, as a TextDecoder would), with no
+        // buffer made for it on the way.
+        return (kind === 'bytes' ? response.arrayBuffer() : response.text()).then((value) => {
           if (native.settle(number, target, kind, value) === false) throw new Error('unreadable answer');
         });
       })

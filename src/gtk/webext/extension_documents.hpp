@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtk/protocol/glib_handles.hpp"
+#include "gtk/webext/engine_natives.hpp"
 
 namespace ordavin::gtk::extension {
 
@@ -24,14 +25,20 @@ struct Document {
   std::string origin;
   WeakRef<WebKitFrame> frame;
   WeakRef<WebKitWebPage> page;
+  // The engine's globals of the document's page world and transport world (declared before the
+  // objects below, which are protected with them).
+  EngineContext page_world;
+  EngineContext transport_world;
   // The keyed half's entry points, once it has registered them.
-  Value call;
-  Value message;
+  EngineObject call;
+  EngineObject message;
   // The page world's delivery of endpoint answers (js/answer_delivery.js), made before any
   // script of the document ran; it reads JSON answers with that world's JSON.parse of then.
+  // `deliver_engine` is the same function, for the natives of the engine's API.
   Value deliver;
+  EngineObject deliver_engine;
   // What the page half runs when a call over the endpoint fails, by the call's number.
-  std::map<guint32, Value> failing;
+  std::map<guint32, EngineObject> failing;
   guint32 next_call = 0;
 
 };

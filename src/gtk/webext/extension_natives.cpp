@@ -1,5 +1,6 @@
 #include "gtk/webext/extension_natives.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,79 +11,84 @@
 namespace ordavin::gtk::extension {
 namespace {
 
-// A copy of the bytes of an ArrayBuffer or typed array, as an ArrayBuffer of `context`.
-Value copy_buffer(JSCContext* context, JSCValue* value) {
-  gsize size = 0;
-  const void* data = nullptr;
-  if (jsc_value_is_array_buffer(value)) {
-    data = jsc_value_array_buffer_get_data(value, &size);
-  } else if (jsc_value_is_typed_array(value)) {
-    data = jsc_value_typed_array_get_data(value, nullptr);
-    size = jsc_value_typed_array_get_size(value);
-  } else {
-    return nullptr;
+// The bytes of an ArrayBuffer or typed array of the transport world, copied into a new
+// ArrayBuffer of the page world made by the engine itself (not by the page's ArrayBuffer, which a
+// page script may replace). Null for anything else.
+JSValueRef copy_buffer(JSContextRef page, JSContextRef from, JSValueRef value) {
+  const JSTypedArrayType type = JSValueGetTypedArrayType(from, value, nullptr);
+  if (type == kJSTypedArrayTypeNone) return nullptr;
+  JSObjectRef object = JSValueToObject(from, value, nullptr);
+  JSObjectRef source = type == kJSTypedArrayTypeArrayBuffer ? object : JSObjectGetTypedArrayBuffer(from, object, nullptr);
+  if (source == nullptr) return nullptr;
+  const std::size_t offset = type == kJSTypedArrayTypeArrayBuffer ? 0 : JSObjectGetTypedArrayByteOffset(from, object, nullptr);
+  const std::size_t size = type == kJSTypedArrayTypeArrayBuffer ? JSObjectGetArrayBufferByteLength(from, object, nullptr)
+                                                                 : JSObjectGetTypedArrayByteLength(from, object, nullptr);
+  // Filled in place: a buffer over memory of ours would need the engine's caged heap switched
+  // off, which this process forbids.
+  JSValueRef exception = nullptr;
+  JSObjectRef bytes = JSObjectMakeTypedArray(page, kJSTypedArrayTypeUint8Array, size, &exception);
+  if (bytes == nullptr || exception != nullptr) return nullptr;
+  JSObjectRef buffer = JSObjectGetTypedArrayBuffer(page, bytes, nullptr);
+  if (buffer == nullptr || JSObjectGetArrayBufferByteLength(page, buffer, nullptr) != size) return nullptr;
+  if (size > 0) {
+    // Both pointers taken after the last allocation: the engine promises them only until its next call.
+    void* target = JSObjectGetArrayBufferBytesPtr(page, buffer, nullptr);
+    const auto* data = static_cast<const std::uint8_t*>(JSObjectGetArrayBufferBytesPtr(from, source, nullptr));
+    if (target == nullptr || data == nullptr) return nullptr;
+    std::memcpy(target, data + offset, size);
   }
-  // Made by the context's own ArrayBuffer and filled in place: a buffer over memory of ours would
-  // need the engine's caged heap switched off, which this process forbids.
-  Value constructor = adopt(jsc_context_get_value(context, "ArrayBuffer"));
-  Value buffer =
-      adopt(jsc_value_constructor_call(constructor.get(), G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE));
-  if (!buffer || !jsc_value_is_array_buffer(buffer.get())) {
-    jsc_context_clear_exception(context);
-    return nullptr;
-  }
-  gsize made = 0;
-  void* target = jsc_value_array_buffer_get_data(buffer.get(), &made);
-  if (size > 0 && made == size) std::memcpy(target, data, size);
   return buffer;
 }
 
-// A value of the page world for the keyed half, without copying: primitives as they are (they
-// belong to no world), a buffer or view as that object (the keyed half only hands it to fetch as
-// a body, which reads its bytes and runs nothing of the page), an array of strings as a new array
-// of the keyed half's world. Empty for anything else. Nothing goes the other way uncopied: an
-// object of the keyed half's world in the page would lead the page to that world's globals.
-Value carry(JSCContext* context, JSCValue* value) {
-  if (value == nullptr) return adopt(jsc_value_new_undefined(context));
-  if (jsc_value_is_undefined(value) || jsc_value_is_null(value) || jsc_value_is_string(value) ||
-      jsc_value_is_number(value) || jsc_value_is_boolean(value) || jsc_value_is_array_buffer(value) ||
-      jsc_value_is_typed_array(value)) {
-    return retain(value);
+// An array of strings of the page world as a new array of the transport world, element by
+// element (each in the new array as soon as it is read, where the collector finds it). Null when
+// it is not an array of strings, or reading it threw.
+JSValueRef carry_strings(JSContextRef page, JSContextRef keyed, JSValueRef value) {
+  if (!JSValueIsArray(page, value)) return nullptr;
+  JSObjectRef list = JSValueToObject(page, value, nullptr);
+  static JSStringRef const length_name = JSStringCreateWithUTF8CString("length");
+  JSValueRef exception = nullptr;
+  JSValueRef length = JSObjectGetProperty(page, list, length_name, &exception);
+  if (exception != nullptr) return nullptr;
+  const double count = JSValueIsNumber(page, length) ? JSValueToNumber(page, length, nullptr) : 0;
+  JSObjectRef carried = JSObjectMakeArray(keyed, 0, nullptr, nullptr);
+  if (carried == nullptr) return nullptr;
+  for (unsigned i = 0; i < count; ++i) {
+    JSValueRef item = JSObjectGetPropertyAtIndex(page, list, i, &exception);
+    if (exception != nullptr || !JSValueIsString(page, item)) return nullptr;
+    JSObjectSetPropertyAtIndex(keyed, carried, i, item, &exception);
+    if (exception != nullptr) return nullptr;
   }
-  if (!jsc_value_is_array(value)) return nullptr;
-  Value length = adopt(jsc_value_object_get_property(value, "length"));
-  const double count = jsc_value_is_number(length.get()) ? jsc_value_to_double(length.get()) : 0;
-  std::unique_ptr<GPtrArray, decltype(&g_ptr_array_unref)> items(g_ptr_array_new_with_free_func(g_object_unref),
-                                                                 g_ptr_array_unref);
-  for (guint i = 0; i < count; ++i) {
-    Value item = adopt(jsc_value_object_get_property_at_index(value, i));
-    if (!is_string(item.get())) return nullptr;
-    g_ptr_array_add(items.get(), item.release());
-  }
-  return adopt(jsc_value_new_array_from_garray(context, items.get()));
+  return carried;
 }
 
-// Calls `function` with `args`; true when it returned without throwing.
-bool call_function(JSCValue* function, const std::vector<Value>& args) {
-  JSCContext* context = jsc_value_get_context(function);
-  std::vector<JSCValue*> raw;
-  raw.reserve(args.size());
-  for (const Value& value : args) raw.push_back(value.get());
-  Value result = adopt(jsc_value_function_callv(function, static_cast<guint>(raw.size()), raw.data()));
-  const bool threw = jsc_context_get_exception(context) != nullptr;
-  jsc_context_clear_exception(context);
-  return !threw;
+// Calls `function` with `args` in `context`; true when it returned without throwing.
+bool call_function(JSContextRef context, JSObjectRef function, std::size_t count, const JSValueRef* args) {
+  JSValueRef exception = nullptr;
+  JSObjectCallAsFunction(context, function, nullptr, count, args, &exception);
+  return exception == nullptr;
 }
 
 void run_failing(const std::shared_ptr<Document>& document, guint32 number) {
   auto it = document->failing.find(number);
   if (it == document->failing.end()) return;
-  Value failing = std::move(it->second);
+  EngineObject failing = std::move(it->second);
   document->failing.erase(it);
-  call_function(failing.get(), {});
+  call_function(document->page_world.get(), failing.get(), 0, nullptr);
 }
 
-Value boolean(JSCContext* context, bool value) { return adopt(jsc_value_new_boolean(context, value ? TRUE : FALSE)); }
+bool is_function(JSContextRef context, JSValueRef value) {
+  return value != nullptr && JSValueIsObject(context, value) &&
+         JSObjectIsFunction(context, JSValueToObject(context, value, nullptr));
+}
+
+bool is_text(JSContextRef context, JSValueRef value, const char* text) {
+  if (value == nullptr || !JSValueIsString(context, value)) return false;
+  EngineString string(JSValueToStringCopy(context, value, nullptr));
+  return string && JSStringIsEqualToUTF8CString(string.get(), text);
+}
+
+JSValueRef at(std::size_t count, const JSValueRef args[], std::size_t i) { return i < count ? args[i] : nullptr; }
 
 }  // namespace
 
@@ -99,67 +105,77 @@ void native_post(JSCValue* message, Binding* binding) {
 }
 
 // ("call", failing, cmd, callback, error, headers, contentType, body, secure) or ("message", text).
-JSCValue* native_hand_over(GPtrArray* args, Binding* binding) {
+JSValueRef native_hand_over(JSContextRef context, std::size_t count, const JSValueRef args[], Binding* binding) {
   auto document = live_document(binding, "call");
-  JSCValue* kind = arg(args, 0);
-  if (!document || !is_string(kind)) return nullptr;
-  const std::string what = string_of(kind);
-  if (what == "message") {
-    JSCValue* text = arg(args, 1);
-    if (!document->message || !is_string(text)) return nullptr;
-    std::vector<Value> carried;
-    carried.push_back(retain(text));
-    call_function(document->message.get(), carried);
+  JSValueRef kind = at(count, args, 0);
+  if (!document || kind == nullptr || !JSValueIsString(context, kind)) return nullptr;
+  if (is_text(context, kind, "message")) {
+    JSValueRef text = at(count, args, 1);
+    if (!document->message || text == nullptr || !JSValueIsString(context, text)) return nullptr;
+    call_function(document->transport_world.get(), document->message.get(), 1, &text);  // a string is no world's
     return nullptr;
   }
-  if (what != "call") return nullptr;
-  JSCValue* failing = arg(args, 1);
-  if (failing == nullptr || !jsc_value_is_function(failing)) return nullptr;
+  if (!is_text(context, kind, "call")) return nullptr;
+  JSValueRef failing = at(count, args, 1);
+  if (!is_function(context, failing)) return nullptr;
   const guint32 number = ++document->next_call;
-  document->failing.emplace(number, retain(failing));
+  document->failing.emplace(number,
+                            EngineObject(document->page_world.get(), JSValueToObject(context, failing, nullptr)));
   if (!document->call) {
     run_failing(document, number);
     return nullptr;
   }
-  JSCContext* context = jsc_value_get_context(document->call.get());
+  JSContextRef keyed = document->transport_world.get();
   // Each argument of the kind the keyed half expects, so that it never converts a page object
-  // (which would run page code with the keyed half's functions on the stack). Only the body may
-  // be a buffer or view.
-  using Is = gboolean (*)(JSCValue*);
-  const Is expected[] = {jsc_value_is_string, jsc_value_is_number, jsc_value_is_number, jsc_value_is_array,
-                         jsc_value_is_string, nullptr, jsc_value_is_boolean};
-  std::vector<Value> carried;
-  carried.push_back(adopt(jsc_value_new_number(context, number)));
-  for (guint i = 0; i < std::size(expected); ++i) {
-    JSCValue* given = arg(args, i + 2);
-    const bool body = expected[i] == nullptr;
-    const bool fits = given != nullptr && (body ? jsc_value_is_string(given) || jsc_value_is_array_buffer(given) ||
-                                                      jsc_value_is_typed_array(given)
-                                                : expected[i](given) != FALSE);
-    Value value = fits ? carry(context, given) : nullptr;
-    if (!value) {
+  // (which would run page code with the keyed half's functions on the stack): primitives as they
+  // are (they belong to no world), the body also as a buffer or view (the keyed half only hands
+  // it to fetch, which reads its bytes and runs nothing of the page), the headers as a new array
+  // of the keyed half's world. Nothing goes the other way uncopied: an object of the keyed half's
+  // world in the page would lead the page to that world's globals.
+  enum class Kind { String, Number, Strings, Body, Boolean };
+  constexpr Kind expected[] = {Kind::String, Kind::Number, Kind::Number, Kind::Strings,
+                               Kind::String, Kind::Body,   Kind::Boolean};
+  JSValueRef carried[1 + std::size(expected)];
+  carried[0] = JSValueMakeNumber(keyed, number);
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    JSValueRef given = at(count, args, i + 2);
+    JSValueRef value = nullptr;
+    if (given != nullptr) {
+      switch (expected[i]) {
+        case Kind::String: value = JSValueIsString(context, given) ? given : nullptr; break;
+        case Kind::Number: value = JSValueIsNumber(context, given) ? given : nullptr; break;
+        case Kind::Boolean: value = JSValueIsBoolean(context, given) ? given : nullptr; break;
+        case Kind::Strings: value = carry_strings(context, keyed, given); break;
+        case Kind::Body:
+          value = JSValueIsString(context, given) || JSValueGetTypedArrayType(context, given, nullptr) != kJSTypedArrayTypeNone
+                      ? given
+                      : nullptr;
+          break;
+      }
+    }
+    if (value == nullptr) {
       run_failing(document, number);
       return nullptr;
     }
-    carried.push_back(std::move(value));
+    carried[i + 1] = value;
   }
-  if (!call_function(document->call.get(), carried)) run_failing(document, number);
+  if (!call_function(keyed, document->call.get(), std::size(carried), carried)) run_failing(document, number);
   return nullptr;
 }
 
 // ---- the transport world's natives -----------------------------------------------------------
 
 // register(call, message): the keyed half's entry points; the first registration stands.
-JSCValue* native_register(GPtrArray* args, Binding* binding) {
+JSValueRef native_register(JSContextRef context, std::size_t count, const JSValueRef args[], Binding* binding) {
   auto document = live_document(binding, "registration");
-  JSCValue* call = arg(args, 0);
-  JSCValue* message = arg(args, 1);
-  if (!document || document->call || call == nullptr || message == nullptr || !jsc_value_is_function(call) ||
-      !jsc_value_is_function(message)) {
+  JSValueRef call = at(count, args, 0);
+  JSValueRef message = at(count, args, 1);
+  if (!document || document->call || !document->transport_world || !is_function(context, call) ||
+      !is_function(context, message)) {
     return nullptr;
   }
-  document->call = retain(call);
-  document->message = retain(message);
+  document->call = EngineObject(document->transport_world.get(), JSValueToObject(context, call, nullptr));
+  document->message = EngineObject(document->transport_world.get(), JSValueToObject(context, message, nullptr));
   return nullptr;
 }
 
@@ -168,44 +184,48 @@ JSCValue* native_register(GPtrArray* args, Binding* binding) {
 // the page world), "text", or "json" (JSON text, read into the page world there). Undefined when
 // the answer was delivered, or dropped with its document; false when it cannot be read (JSON that
 // does not parse): the call then goes over the message port.
-JSCValue* native_settle(GPtrArray* args, Binding* binding) {
+JSValueRef native_settle(JSContextRef context, std::size_t count, const JSValueRef args[], Binding* binding) {
   auto document = live_document(binding, "answer");
   if (!document) return nullptr;  // nowhere to go: dropped, said so
-  JSCValue* number = arg(args, 0);
-  JSCValue* target = arg(args, 1);
-  JSCValue* kind = arg(args, 2);
-  JSCValue* value = arg(args, 3);
-  const auto unreadable = [] { return boolean(jsc_context_get_current(), false).release(); };
-  if (number == nullptr || !jsc_value_is_number(number) || target == nullptr || !jsc_value_is_number(target) ||
-      !is_string(kind) || value == nullptr || !document->deliver) {
-    return unreadable();
+  JSValueRef number = at(count, args, 0);
+  JSValueRef target = at(count, args, 1);
+  JSValueRef kind = at(count, args, 2);
+  JSValueRef value = at(count, args, 3);
+  JSValueRef unreadable = JSValueMakeBoolean(context, false);
+  if (number == nullptr || !JSValueIsNumber(context, number) || target == nullptr || !JSValueIsNumber(context, target) ||
+      kind == nullptr || !JSValueIsString(context, kind) || value == nullptr || !document->deliver_engine) {
+    return unreadable;
   }
-  JSCContext* page = jsc_value_get_context(document->deliver.get());
-  const std::string how = string_of(kind);
-  Value answer;
-  if (how == "bytes") {
-    answer = copy_buffer(page, value);
-  } else if ((how == "text" || how == "json") && is_string(value)) {
-    answer = retain(value);  // a string belongs to no world
+  JSContextRef page = document->page_world.get();
+  const bool json = is_text(context, kind, "json");
+  JSValueRef answer = nullptr;
+  if (is_text(context, kind, "bytes")) {
+    answer = copy_buffer(page, context, value);
+  } else if ((json || is_text(context, kind, "text")) && JSValueIsString(context, value)) {
+    answer = value;  // a string belongs to no world
   }
-  if (!answer) return unreadable();
-  Value delivered = adopt(jsc_value_function_call(document->deliver.get(), G_TYPE_DOUBLE, jsc_value_to_double(target),
-                                                  G_TYPE_STRING, how == "json" ? "json" : "value", JSC_TYPE_VALUE,
-                                                  answer.get(), G_TYPE_NONE));
-  jsc_context_clear_exception(page);
-  if (!delivered || (jsc_value_is_boolean(delivered.get()) && !jsc_value_to_boolean(delivered.get()))) {
-    return unreadable();
+  if (answer == nullptr) return unreadable;
+  static JSStringRef const json_kind = JSStringCreateWithUTF8CString("json");
+  static JSStringRef const value_kind = JSStringCreateWithUTF8CString("value");
+  const JSValueRef delivery[] = {JSValueMakeNumber(page, JSValueToNumber(context, target, nullptr)),
+                                 JSValueMakeString(page, json ? json_kind : value_kind), answer};
+  JSValueRef exception = nullptr;
+  JSValueRef delivered =
+      JSObjectCallAsFunction(page, document->deliver_engine.get(), nullptr, std::size(delivery), delivery, &exception);
+  if (exception == nullptr && delivered != nullptr && JSValueIsBoolean(page, delivered) &&
+      !JSValueToBoolean(page, delivered)) {
+    return unreadable;
   }
-  document->failing.erase(static_cast<guint32>(jsc_value_to_double(number)));
+  document->failing.erase(static_cast<guint32>(JSValueToNumber(context, number, nullptr)));
   return nullptr;
 }
 
 // fail(number): the endpoint call failed; the page half sends it over the message port.
-JSCValue* native_fail(GPtrArray* args, Binding* binding) {
+JSValueRef native_fail(JSContextRef context, std::size_t count, const JSValueRef args[], Binding* binding) {
   auto document = live_document(binding, "call");
-  JSCValue* number = arg(args, 0);
-  if (document && number != nullptr && jsc_value_is_number(number)) {
-    run_failing(document, static_cast<guint32>(jsc_value_to_double(number)));
+  JSValueRef number = at(count, args, 0);
+  if (document && number != nullptr && JSValueIsNumber(context, number)) {
+    run_failing(document, static_cast<guint32>(JSValueToNumber(context, number, nullptr)));
   }
   return nullptr;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "gtk/webext/engine_natives.hpp"
 #include "gtk/webext/extension_documents.hpp"
 #include "gtk/webext/extension_natives.hpp"
 #include "gtk/webext/natives.hpp"
@@ -33,6 +34,10 @@ using namespace ordavin;
 using namespace ordavin::gtk::extension;
 using gtk::adopt;
 using gtk::connect;
+using gtk::EngineContext;
+using gtk::EngineObject;
+using gtk::EngineString;
+using gtk::engine_native;
 using gtk::native;
 using gtk::kDocumentCreated;
 using gtk::kFrameAnswerJson;
@@ -53,6 +58,12 @@ void define_hidden(JSCValue* object, std::string_view property, Value value) {
 template <auto Handler>
 Value bound(JSCContext* context, State& state, const std::shared_ptr<Document>& document) {
   return native<Handler>(context, nullptr, std::make_unique<Binding>(Binding{&state, document}));
+}
+
+// The same, of the engine's API.
+template <auto Handler>
+JSObjectRef engine_bound(JSContextRef context, State& state, const std::shared_ptr<Document>& document) {
+  return engine_native<Handler>(context, std::make_unique<Binding>(Binding{&state, document}));
 }
 
 // A frame of this process, followed until it goes.
@@ -86,6 +97,8 @@ void page_world_cleared(State& state, WebKitScriptWorld* world, WebKitWebPage* p
   document->page.set(page);
 
   auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+  document->page_world = EngineContext(gtk::engine_context(frame, world));
+  JSGlobalContextRef engine = document->page_world.get();
   Value global = adopt(jsc_context_get_global_object(context.get()));
   // Read before any script of the document has run; it stays the document's for its life.
   document->origin = origin_of(global.get());
@@ -93,6 +106,15 @@ void page_world_cleared(State& state, WebKitScriptWorld* world, WebKitWebPage* p
                                              static_cast<gssize>(gtk::js::kJsAnswerDelivery.size())));
   jsc_context_clear_exception(context.get());
   if (deliver && jsc_value_is_function(deliver.get())) document->deliver = std::move(deliver);
+  // The same delivery once more, for the natives of the engine's API: a second function made at
+  // the same moment from the same values (a value cannot be handed from one API to the other
+  // here without a property of the page's global, which the page may already watch).
+  EngineString delivery = gtk::engine_string(std::string(gtk::js::kJsAnswerDelivery).c_str());
+  JSValueRef delivery_function = JSEvaluateScript(engine, delivery.get(), nullptr, nullptr, 1, nullptr);
+  if (delivery_function != nullptr && JSValueIsObject(engine, delivery_function) &&
+      JSObjectIsFunction(engine, JSValueToObject(engine, delivery_function, nullptr))) {
+    document->deliver_engine = EngineObject(engine, JSValueToObject(engine, delivery_function, nullptr));
+  }
 
   auto previous = state.documents.find(document->frame_id);
   const bool known_frame = previous != state.documents.end();
@@ -100,7 +122,15 @@ void page_world_cleared(State& state, WebKitScriptWorld* world, WebKitWebPage* p
   if (!known_frame) g_object_weak_ref(G_OBJECT(frame), gtk::weak_notify<forget_frame>(), new FrameWatch{&state, document->frame_id});
 
   define_hidden(global.get(), names::kNativePost, bound<native_post>(context.get(), state, document));
-  define_hidden(global.get(), names::kNativeHandOver, bound<native_hand_over>(context.get(), state, document));
+  // Configurable, so that the script taking it can delete it; neither writable nor enumerable.
+  // A window that an earlier document of the frame handed over to this one (the initial empty
+  // document's) may still have that document's: it goes first, so that this one is defined in
+  // its place, not written into it.
+  EngineString hand_over = gtk::engine_string(name(names::kNativeHandOver).c_str());
+  JSObjectRef page_global = JSContextGetGlobalObject(engine);
+  JSObjectDeleteProperty(engine, page_global, hand_over.get(), nullptr);
+  JSObjectSetProperty(engine, page_global, hand_over.get(), engine_bound<native_hand_over>(engine, state, document),
+                      kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum, nullptr);
   define_permission_intent(context.get(), global.get(), state, document);
 
   send_to_view(document, kDocumentCreated,
@@ -113,11 +143,16 @@ void transport_world_cleared(State& state, WebKitScriptWorld* world, WebKitFrame
   auto document = it->second;
 
   auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+  document->transport_world = EngineContext(gtk::engine_context(frame, world));
+  JSGlobalContextRef engine = document->transport_world.get();
   Value global = adopt(jsc_context_get_global_object(context.get()));
   Value natives = adopt(jsc_value_new_object(context.get(), nullptr, nullptr));
-  define_hidden(natives.get(), "register", bound<native_register>(context.get(), state, document));
-  define_hidden(natives.get(), "settle", bound<native_settle>(context.get(), state, document));
-  define_hidden(natives.get(), "fail", bound<native_fail>(context.get(), state, document));
+  const auto engine_natives = [&](const char* property, JSObjectRef native) {
+    define_hidden(natives.get(), property, gtk::wrap_engine_value(context.get(), engine, native));
+  };
+  engine_natives("register", engine_bound<native_register>(engine, state, document));
+  engine_natives("settle", engine_bound<native_settle>(engine, state, document));
+  engine_natives("fail", engine_bound<native_fail>(engine, state, document));
   define_hidden(natives.get(), "post", bound<native_post>(context.get(), state, document));
   const std::string stamp = gtk::document_stamp(state.secret, document->frame_id, document->serial);
   define_hidden(natives.get(), "stamp", adopt(jsc_value_new_string(context.get(), stamp.c_str())));
