@@ -255,15 +255,20 @@ void deliver_numbers(const std::shared_ptr<Document>& document, guint32 callback
 }
 
 void deliver_json(const std::shared_ptr<Document>& document, guint32 callback, const char* json) {
-  if (!document->deliver) {
+  if (!document->deliver_engine) {
     g_warning("an answer for a document without its answer delivery was dropped");
     return;
   }
-  JSCContext* page = jsc_value_get_context(document->deliver.get());
-  Value delivered = adopt(jsc_value_function_call(document->deliver.get(), G_TYPE_DOUBLE, static_cast<double>(callback),
-                                                  G_TYPE_STRING, "json", G_TYPE_STRING, json, G_TYPE_NONE));
-  jsc_context_clear_exception(page);
-  if (delivered && jsc_value_is_boolean(delivered.get()) && !jsc_value_to_boolean(delivered.get())) {
+  JSContextRef page = document->page_world.get();
+  static JSStringRef const json_kind = JSStringCreateWithUTF8CString("json");
+  EngineString text = engine_string(json);
+  const JSValueRef delivery[] = {JSValueMakeNumber(page, callback), JSValueMakeString(page, json_kind),
+                                 JSValueMakeString(page, text.get())};
+  JSValueRef exception = nullptr;
+  JSValueRef delivered =
+      JSObjectCallAsFunction(page, document->deliver_engine.get(), nullptr, std::size(delivery), delivery, &exception);
+  if (exception == nullptr && delivered != nullptr && JSValueIsBoolean(page, delivered) &&
+      !JSValueToBoolean(page, delivered)) {
     g_warning("an answer that is not JSON text was dropped");
   }
 }
