@@ -34,9 +34,7 @@ struct Document {
   EngineObject message;
   // The page world's delivery of endpoint answers (js/answer_delivery.js), made before any
   // script of the document ran; it reads JSON answers with that world's JSON.parse of then.
-  // `deliver_engine` is the same function, for the natives of the engine's API.
-  Value deliver;
-  EngineObject deliver_engine;
+  EngineObject deliver;
   // What the page half runs when a call over the endpoint fails, by the call's number.
   std::map<guint32, EngineObject> failing;
   guint32 next_call = 0;

@@ -90,6 +90,26 @@ bool is_text(JSContextRef context, JSValueRef value, const char* text) {
 
 JSValueRef at(std::size_t count, const JSValueRef args[], std::size_t i) { return i < count ? args[i] : nullptr; }
 
+// What the page world's delivery is told a value is (js/answer_delivery.js).
+enum class Delivery { Value, Json, Numbers };
+
+// Runs the document's delivery for callback `callback` with `value` of the page world (and, for
+// numbers, their count). False when it said that it could not read the value (JSON that does not
+// parse); true otherwise, a callback of the page's that throws included.
+bool deliver(const Document& document, double callback, Delivery kind, JSValueRef value, double length = 0) {
+  static JSStringRef const kinds[] = {JSStringCreateWithUTF8CString("value"), JSStringCreateWithUTF8CString("json"),
+                                      JSStringCreateWithUTF8CString("numbers")};
+  JSContextRef page = document.page_world.get();
+  const JSValueRef delivery[] = {JSValueMakeNumber(page, callback),
+                                 JSValueMakeString(page, kinds[static_cast<std::size_t>(kind)]), value,
+                                 JSValueMakeNumber(page, length)};
+  JSValueRef exception = nullptr;
+  JSValueRef delivered =
+      JSObjectCallAsFunction(page, document.deliver.get(), nullptr, std::size(delivery), delivery, &exception);
+  return exception != nullptr || delivered == nullptr || !JSValueIsBoolean(page, delivered) ||
+         JSValueToBoolean(page, delivered);
+}
+
 }  // namespace
 
 // ---- the page world's natives ----------------------------------------------------------------
@@ -193,7 +213,7 @@ JSValueRef native_settle(JSContextRef context, std::size_t count, const JSValueR
   JSValueRef value = at(count, args, 3);
   JSValueRef unreadable = JSValueMakeBoolean(context, false);
   if (number == nullptr || !JSValueIsNumber(context, number) || target == nullptr || !JSValueIsNumber(context, target) ||
-      kind == nullptr || !JSValueIsString(context, kind) || value == nullptr || !document->deliver_engine) {
+      kind == nullptr || !JSValueIsString(context, kind) || value == nullptr || !document->deliver) {
     return unreadable;
   }
   JSContextRef page = document->page_world.get();
@@ -204,16 +224,8 @@ JSValueRef native_settle(JSContextRef context, std::size_t count, const JSValueR
   } else if ((json || is_text(context, kind, "text")) && JSValueIsString(context, value)) {
     answer = value;  // a string belongs to no world
   }
-  if (answer == nullptr) return unreadable;
-  static JSStringRef const json_kind = JSStringCreateWithUTF8CString("json");
-  static JSStringRef const value_kind = JSStringCreateWithUTF8CString("value");
-  const JSValueRef delivery[] = {JSValueMakeNumber(page, JSValueToNumber(context, target, nullptr)),
-                                 JSValueMakeString(page, json ? json_kind : value_kind), answer};
-  JSValueRef exception = nullptr;
-  JSValueRef delivered =
-      JSObjectCallAsFunction(page, document->deliver_engine.get(), nullptr, std::size(delivery), delivery, &exception);
-  if (exception == nullptr && delivered != nullptr && JSValueIsBoolean(page, delivered) &&
-      !JSValueToBoolean(page, delivered)) {
+  if (answer == nullptr ||
+      !deliver(*document, JSValueToNumber(context, target, nullptr), json ? Delivery::Json : Delivery::Value, answer)) {
     return unreadable;
   }
   document->failing.erase(static_cast<guint32>(JSValueToNumber(context, number, nullptr)));
@@ -237,38 +249,27 @@ void deliver_numbers(const std::shared_ptr<Document>& document, guint32 callback
     g_warning("a binary answer for a document without its answer delivery was dropped");
     return;
   }
-  JSCContext* page = jsc_value_get_context(document->deliver.get());
+  JSContextRef page = document->page_world.get();
   // Made by the engine itself, not by the page's Uint8Array, which a page script may replace.
-  Value bytes = adopt(jsc_value_new_typed_array(page, JSC_TYPED_ARRAY_UINT8, size));
-  if (!bytes || !jsc_value_is_typed_array(bytes.get())) {
-    jsc_context_clear_exception(page);
+  JSValueRef exception = nullptr;
+  JSObjectRef bytes = JSObjectMakeTypedArray(page, kJSTypedArrayTypeUint8Array, size, &exception);
+  if (bytes == nullptr || exception != nullptr) {
     g_warning("a binary answer of %" G_GSIZE_FORMAT " bytes could not be made", size);
     return;
   }
-  gsize made = 0;
-  void* target = jsc_value_typed_array_get_data(bytes.get(), &made);
-  if (size > 0 && made == size) std::memcpy(target, data, size);
-  Value delivered = adopt(jsc_value_function_call(document->deliver.get(), G_TYPE_DOUBLE, static_cast<double>(callback),
-                                                  G_TYPE_STRING, "numbers", JSC_TYPE_VALUE, bytes.get(), G_TYPE_DOUBLE,
-                                                  static_cast<double>(size), G_TYPE_NONE));
-  jsc_context_clear_exception(page);
+  if (size > 0 && JSObjectGetTypedArrayByteLength(page, bytes, nullptr) == size) {
+    if (void* target = JSObjectGetTypedArrayBytesPtr(page, bytes, nullptr)) std::memcpy(target, data, size);
+  }
+  deliver(*document, callback, Delivery::Numbers, bytes, static_cast<double>(size));
 }
 
 void deliver_json(const std::shared_ptr<Document>& document, guint32 callback, const char* json) {
-  if (!document->deliver_engine) {
+  if (!document->deliver) {
     g_warning("an answer for a document without its answer delivery was dropped");
     return;
   }
-  JSContextRef page = document->page_world.get();
-  static JSStringRef const json_kind = JSStringCreateWithUTF8CString("json");
   EngineString text = engine_string(json);
-  const JSValueRef delivery[] = {JSValueMakeNumber(page, callback), JSValueMakeString(page, json_kind),
-                                 JSValueMakeString(page, text.get())};
-  JSValueRef exception = nullptr;
-  JSValueRef delivered =
-      JSObjectCallAsFunction(page, document->deliver_engine.get(), nullptr, std::size(delivery), delivery, &exception);
-  if (exception == nullptr && delivered != nullptr && JSValueIsBoolean(page, delivered) &&
-      !JSValueToBoolean(page, delivered)) {
+  if (!deliver(*document, callback, Delivery::Json, JSValueMakeString(document->page_world.get(), text.get()))) {
     g_warning("an answer that is not JSON text was dropped");
   }
 }

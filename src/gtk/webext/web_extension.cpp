@@ -102,18 +102,11 @@ void page_world_cleared(State& state, WebKitScriptWorld* world, WebKitWebPage* p
   Value global = adopt(jsc_context_get_global_object(context.get()));
   // Read before any script of the document has run; it stays the document's for its life.
   document->origin = origin_of(global.get());
-  Value deliver = adopt(jsc_context_evaluate(context.get(), gtk::js::kJsAnswerDelivery.data(),
-                                             static_cast<gssize>(gtk::js::kJsAnswerDelivery.size())));
-  jsc_context_clear_exception(context.get());
-  if (deliver && jsc_value_is_function(deliver.get())) document->deliver = std::move(deliver);
-  // The same delivery once more, for the natives of the engine's API: a second function made at
-  // the same moment from the same values (a value cannot be handed from one API to the other
-  // here without a property of the page's global, which the page may already watch).
   EngineString delivery = gtk::engine_string(std::string(gtk::js::kJsAnswerDelivery).c_str());
   JSValueRef delivery_function = JSEvaluateScript(engine, delivery.get(), nullptr, nullptr, 1, nullptr);
   if (delivery_function != nullptr && JSValueIsObject(engine, delivery_function) &&
       JSObjectIsFunction(engine, JSValueToObject(engine, delivery_function, nullptr))) {
-    document->deliver_engine = EngineObject(engine, JSValueToObject(engine, delivery_function, nullptr));
+    document->deliver = EngineObject(engine, JSValueToObject(engine, delivery_function, nullptr));
   }
 
   auto previous = state.documents.find(document->frame_id);
