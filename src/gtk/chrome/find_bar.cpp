@@ -37,7 +37,25 @@ guint uint_property(JSCValue* object, const char* name) {
 }  // namespace
 
 FindBar::FindBar(WebKitWebView* view) : view_(view), cancellable_(adopt(g_cancellable_new())) {
-  // Held until the bar object goes: the widget may be destroyed with its container first.
+  // Held until the bar object goes: the widget may be destroyed with its container first. The
+  // bar itself is made inside it when it is first opened: most pages are never searched, and its
+  // field and buttons would cost the window's first showing their styles and icons.
+  slot_ = adopt(GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))));
+
+  WebKitUserStyleSheet* style = webkit_user_style_sheet_new(kHighlightStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view_), style);
+  webkit_user_style_sheet_unref(style);  // the manager keeps its own reference
+
+  connections_.add<on_view_destroyed>(view_, "destroy", this);
+  connections_.add<on_load_changed>(view_, "load-changed", this);
+}
+
+bool FindBar::build() {
+  if (bar_) return true;
+  GtkWidget* slot = slot_.get();
+  // Not once the page's container is going, or has gone.
+  if (gtk_widget_in_destruction(slot) || gtk_widget_get_parent(slot) == nullptr) return false;
   bar_ = adopt(GTK_WIDGET(g_object_ref_sink(gtk_search_bar_new())));
   gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(bar_.get()), TRUE);
 
@@ -64,12 +82,8 @@ FindBar::FindBar(WebKitWebView* view) : view_(view), cancellable_(adopt(g_cancel
   gtk_container_add(GTK_CONTAINER(row), count_);
   gtk_container_add(GTK_CONTAINER(row), arrows);
   gtk_container_add(GTK_CONTAINER(bar_.get()), row);
-  gtk_widget_show_all(row);
-
-  WebKitUserStyleSheet* style = webkit_user_style_sheet_new(kHighlightStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                            WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
-  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view_), style);
-  webkit_user_style_sheet_unref(style);  // the manager keeps its own reference
+  gtk_widget_show_all(bar_.get());
+  gtk_container_add(GTK_CONTAINER(slot), bar_.get());
 
   connections_.add<on_search_changed>(entry_, "search-changed", this);
   connections_.add<on_entry_key>(entry_, "key-press-event", this);
@@ -82,19 +96,18 @@ FindBar::FindBar(WebKitWebView* view) : view_(view), cancellable_(adopt(g_cancel
   // connected to the bar, which would empty it: it keeps its text for the next Ctrl+F.)
   connections_.add<on_stop>(entry_, "stop-search", this);
   connections_.add<on_mode_changed>(bar_.get(), "notify::search-mode-enabled", this);
-  connections_.add<on_view_destroyed>(view_, "destroy", this);
-  connections_.add<on_load_changed>(view_, "load-changed", this);
+  return true;
 }
 
 // connections_ goes first, undoing every connection; answers still on their way find no bar.
 FindBar::~FindBar() { g_cancellable_cancel(cancellable_.get()); }
 
 bool FindBar::is_open() const {
-  return view_ != nullptr && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_.get())) != FALSE;
+  return view_ != nullptr && bar_ && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_.get())) != FALSE;
 }
 
 void FindBar::open() {
-  if (view_ == nullptr) return;
+  if (view_ == nullptr || !build()) return;
   const bool was_open = is_open();
   gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_.get()), TRUE);
   gtk_widget_grab_focus(entry_);
@@ -103,7 +116,7 @@ void FindBar::open() {
 }
 
 void FindBar::close() {
-  if (view_ == nullptr) return;
+  if (view_ == nullptr || !bar_) return;
   gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_.get()), FALSE);  // on_mode_changed does the rest
 }
 
@@ -220,7 +233,7 @@ void FindBar::on_view_destroyed(GtkWidget*, FindBar* self) {
   // A bar that goes, or went, with the page's container is left as it is: once destroyed it has
   // no parent and no inner widgets left to close.
   GtkWidget* bar = self->bar_.get();
-  if (!gtk_widget_in_destruction(bar) && gtk_widget_get_parent(bar) != nullptr) {
+  if (bar != nullptr && !gtk_widget_in_destruction(bar) && gtk_widget_get_parent(bar) != nullptr) {
     gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar), FALSE);
   }
 }

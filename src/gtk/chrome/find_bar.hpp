@@ -23,8 +23,9 @@ class FindBar {
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
 
-  // The bar's widget, to be put above the web view (owned by its container once added).
-  [[nodiscard]] GtkWidget* widget() const { return bar_.get(); }
+  // The bar's place, to be put above the web view (owned by its container once added); the bar
+  // is made in it when it first opens.
+  [[nodiscard]] GtkWidget* widget() const { return slot_.get(); }
   [[nodiscard]] bool is_open() const;
 
   // Opens the bar with its text selected and the focus in it; an earlier text is searched again.
@@ -52,6 +53,8 @@ class FindBar {
   static void on_stop(GtkWidget*, FindBar* self);
   static void on_answer(GObject* view, GAsyncResult* result, Pending* pending);
 
+  // Makes the bar in its place, once; false when its place is gone with the page's container.
+  bool build();
   // Starts a search from the top of the page for the entry's text (an empty text ends it).
   void search();
   // Moves by one match: +1 next, -1 previous.
@@ -61,9 +64,10 @@ class FindBar {
   void show_answer(guint count, bool more, guint index);
 
   WebKitWebView* view_;
-  GObjectHandle<GtkWidget> bar_;
-  GtkWidget* entry_;
-  GtkWidget* count_;
+  GObjectHandle<GtkWidget> slot_;
+  GObjectHandle<GtkWidget> bar_;  // none until the bar first opens
+  GtkWidget* entry_ = nullptr;
+  GtkWidget* count_ = nullptr;
   GObjectHandle<GCancellable> cancellable_;
   std::string searched_;  // the text of the search in progress, empty when there is none
   std::uint64_t asked_ = 0;  // the latest operation sent; only its answer is shown
