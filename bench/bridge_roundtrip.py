@@ -21,9 +21,11 @@ and interleaves, in each of 3 rounds:
                   channel, beside the local origin's scheme answering a file of the same size and
                   a text of that size posted to the endpoint scheme (read, then refused); a 16 MiB
                   JSON string echoed, beside the two raw transfers it makes
-It prints the figures, each target of the page calls as a ratio to its floor, the ratios to the floors (of the small calls' middle means), what each
-series cost the UI process and the web process in CPU time per call (read off the scheduler while
-the run goes on), and the load average before and after.
+It prints the figures, each target of the page calls as a ratio to its floor, the ratios to the
+floors (of the small calls' middle means), what each series cost the UI process and the web
+process in CPU time per call (read off the scheduler while the run goes on; for the calls made at
+once also the web process's main thread, and how much of the time it was busy), and the load
+average before and after.
 """
 import os
 import shutil
@@ -82,10 +84,17 @@ def main():
 
     runs = r['rounds'] * r['at_once_runs']
     print(f"\n{r['at_once']} calls at once, median of {runs} runs ({r['at_once_runs']} in each round)")
-    print(f"{'series':<20}{'ms':>8}{'CPU us/call: UI':>17}{'web':>6}")
+    # A web process's main thread busy nearly all the while bounds the series: it runs the scripts
+    # and every request's and answer's engine work, one after another.
+    print(f"{'series':<20}{'ms':>8}{'CPU us/call: UI':>17}{'web':>6}{'web main thread':>17}{'busy':>6}")
     for name, ms in r['at_once_ms'].items():
         ui, web = cpu_us('at_once', name, r['at_once'] * runs)
-        print(f'{name:<20}{ms:>8.0f}{ui:>17}{web:>6}')
+        spans = r['spans']['at_once'][name]
+        main_ns = sampler.cost(spans, 'web main')
+        wall_ms = sum(end - start for start, end in spans)
+        main_us = f'{main_ns / 1000 / (r["at_once"] * runs):.0f}' if main_ns is not None else '-'
+        busy = f'{main_ns / 1e6 / wall_ms * 100:.0f} %' if main_ns is not None and wall_ms > 0 else '-'
+        print(f'{name:<20}{ms:>8.0f}{ui:>17}{web:>6}{main_us:>17}{busy:>6}')
 
     print('\nlarge results, median ms (MiB/s, % of the raw answer)')
     print(f"{'way':<18}" + ''.join(f'{m + " MiB":>26}' for m in SIZES))
