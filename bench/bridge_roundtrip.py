@@ -11,17 +11,21 @@ and interleaves, in each of 3 rounds:
                   with a call's headers and body but not its key (read and refused at once), the
                   same POST to the local origin's scheme (its body never read), the same POST made
                   from the transport's own script world (where the endpoint's requests start;
-                  keyed_floor.js), and a raw message round trip
-  1,000 at once   the same small call 1,000 times without waiting in between (endpoint, fallback,
-                  and the floors: the raw GET, the raw POST with a call's headers, from the page's
-                  world and from the transport's)
+                  keyed_floor.js), that POST again with its answer read as the keyed half reads
+                  one (result header, content type, text), and a raw message round trip
+  1,000 at once   the same small call 1,000 times without waiting in between, 5 runs a round
+                  (endpoint, fallback, and the floors: the raw GET, the raw POST with a call's
+                  headers, from the page's world and from the transport's, and from there with its
+                  answer read)
   large results   1, 16 and 64 MiB over the endpoint, a page channel and the fallback's response
                   channel, beside the local origin's scheme answering a file of the same size and
                   a text of that size posted to the endpoint scheme (read, then refused); a 16 MiB
                   JSON string echoed, beside the two raw transfers it makes
-It prints the figures, each target of the page calls as a ratio to its floor, the ratios to the floors (of the small calls' middle means), what each
-series cost the UI process and the web process in CPU time per call (read off the scheduler while
-the run goes on), and the load average before and after.
+It prints the figures, each target of the page calls as a ratio to its floor, the ratios to the
+floors (of the small calls' middle means), what each series cost the UI process and the web
+process in CPU time per call (read off the scheduler while the run goes on; for the calls made at
+once also the web process's main thread, and how much of the time it was busy), and the load
+average before and after.
 """
 import os
 import shutil
@@ -32,7 +36,8 @@ from page_bench import harness_from_command_line, run_page_script
 HERE = os.path.dirname(os.path.abspath(__file__))
 MiB = 1024 * 1024
 SIZES = ('1', '16', '64')
-SMALL = ('endpoint', 'fallback', 'raw_get', 'raw_post', 'raw_post_local', 'raw_post_keyed', 'raw_message')
+SMALL = ('endpoint', 'fallback', 'raw_get', 'raw_post', 'raw_post_local', 'raw_post_keyed', 'raw_post_keyed_read',
+         'raw_message')
 LARGE = ('raw_answer', 'raw_upload', 'endpoint_bytes', 'channel_fetch', 'fallback_channel', 'json_echo')
 
 
@@ -65,11 +70,11 @@ def main():
           f"after {' '.join(f'{x:.2f}' for x in load_after)}")
     print(f"\nsmall calls: {r['rounds']} rounds x {r['calls']} sequential calls, per-call means of batches of "
           f"{r['batch']}")
-    print(f"{'series':<18}{'mean us (10-90 %)':>19}{'median us':>11}{'p99 us':>10}{'CPU us/call: UI':>17}{'web':>6}")
+    print(f"{'series':<20}{'mean us (10-90 %)':>19}{'median us':>11}{'p99 us':>10}{'CPU us/call: UI':>17}{'web':>6}")
     for name in SMALL:
         s = r['small'][name]
         ui, web = cpu_us('small', name, r['calls'] * r['rounds'])
-        print(f"{name:<18}{s['trimmed_mean_ms'] * 1000:>19.0f}{s['median_ms'] * 1000:>11.0f}{s['p99_ms'] * 1000:>10.0f}"
+        print(f"{name:<20}{s['trimmed_mean_ms'] * 1000:>19.0f}{s['median_ms'] * 1000:>11.0f}{s['p99_ms'] * 1000:>10.0f}"
               f"{ui:>17}{web:>6}")
     med = {name: r['small'][name]['trimmed_mean_ms'] for name in SMALL}
     print('ratios: ' + ', '.join(f'{a}/{b} {med[a] / med[b]:.2f}' for a, b in (
@@ -77,11 +82,19 @@ def main():
         ('raw_post_keyed', 'raw_post'), ('endpoint', 'raw_get'),
         ('fallback', 'raw_message'), ('fallback', 'endpoint'))))
 
-    print(f"\n{r['at_once']} calls at once, median of {r['rounds']} rounds")
-    print(f"{'series':<18}{'ms':>10}{'CPU us/call: UI':>17}{'web':>6}")
+    runs = r['rounds'] * r['at_once_runs']
+    print(f"\n{r['at_once']} calls at once, median of {runs} runs ({r['at_once_runs']} in each round)")
+    # A web process's main thread busy nearly all the while bounds the series: it runs the scripts
+    # and every request's and answer's engine work, one after another.
+    print(f"{'series':<20}{'ms':>8}{'CPU us/call: UI':>17}{'web':>6}{'web main thread':>17}{'busy':>6}")
     for name, ms in r['at_once_ms'].items():
-        ui, web = cpu_us('at_once', name, r['at_once'] * r['rounds'])
-        print(f'{name:<18}{ms:>10.0f}{ui:>17}{web:>6}')
+        ui, web = cpu_us('at_once', name, r['at_once'] * runs)
+        spans = r['spans']['at_once'][name]
+        main_ns = sampler.cost(spans, 'web main')
+        wall_ms = sum(end - start for start, end in spans)
+        main_us = f'{main_ns / 1000 / (r["at_once"] * runs):.0f}' if main_ns is not None else '-'
+        busy = f'{main_ns / 1e6 / wall_ms * 100:.0f} %' if main_ns is not None and wall_ms > 0 else '-'
+        print(f'{name:<20}{ms:>8.0f}{ui:>17}{web:>6}{main_us:>17}{busy:>6}')
 
     print('\nlarge results, median ms (MiB/s, % of the raw answer)')
     print(f"{'way':<18}" + ''.join(f'{m + " MiB":>26}' for m in SIZES))
@@ -108,10 +121,14 @@ def main():
     channel = r['large']['fallback_channel']
     targets = [
         ('small endpoint call / raw POST from the transport world', med['endpoint'] / med['raw_post_keyed'], 1.15),
+        ('small endpoint call / that POST, its answer read', med['endpoint'] / med['raw_post_keyed_read'], None),
         ('1,000 endpoint calls at once / 1,000 raw GETs at once', at_once['endpoint'] / at_once['raw_get'], 1.2),
         ('1,000 endpoint calls at once / 1,000 raw POSTs at once', at_once['endpoint'] / at_once['raw_post'], None),
         ('1,000 endpoint calls at once / 1,000 raw POSTs at once, transport world',
          at_once['endpoint'] / at_once['raw_post_keyed'], None),
+        ('  its floor: 1,000 transport-world POSTs, answers read / 1,000 raw GETs',
+         at_once['raw_post_keyed_read'] / at_once['raw_get'], None),
+        ('1,000 endpoint calls at once / that floor', at_once['endpoint'] / at_once['raw_post_keyed_read'], None),
         *((f'{mib} MiB over the response channel / raw answer', channel[mib]['median_ms'] / raw[mib]['median_ms'], 2.0)
           for mib in SIZES),
         ('small fallback call / raw message', med['fallback'] / med['raw_message'], 1.10),

@@ -32,7 +32,8 @@ class CpuSampler:
     """Samples, every 10 ms, the CPU time that a program and its web processes have used
     (the scheduler's own figures, in /proc/PID/task/*/schedstat), so that a page script that says
     when each of its series ran (wall-clock milliseconds since the epoch) can be told what each
-    series cost each process per call, beside what it took."""
+    series cost each process per call, beside what it took. 'web main' is the main thread of the
+    web processes alone (where their pages' scripts run)."""
 
     def __init__(self, pid, period=0.01):
         self.pid = pid
@@ -41,6 +42,14 @@ class CpuSampler:
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
+
+    @staticmethod
+    def _thread_ns(pid, tid):
+        try:
+            with open(f'/proc/{pid}/task/{tid}/schedstat') as f:
+                return int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError, ValueError):
+            return 0
 
     @staticmethod
     def _process_ns(pid):
@@ -80,7 +89,8 @@ class CpuSampler:
             if not web:
                 web = self._web_processes()
             self.samples.append((time.time(), {'ui': self._process_ns(self.pid),
-                                               'web': sum(self._process_ns(p) for p in web)}))
+                                               'web': sum(self._process_ns(p) for p in web),
+                                               'web main': sum(self._thread_ns(p, p) for p in web)}))
             self._stop.wait(self.period)
 
     def stop(self):

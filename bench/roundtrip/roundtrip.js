@@ -12,6 +12,7 @@ const WARM_UP = 100;
 const CALLS = 3000;
 const BATCH = 100;
 const AT_ONCE = 1000;
+const AT_ONCE_RUNS = 5;  // per round: one run alone is at the mercy of the odd slow moment
 const SIZES = [1, 16, 64];
 
 const main = window.__ORDAVIN_BRIDGE__;
@@ -33,11 +34,12 @@ const rawMessage = () => new Promise((resolve) => { wake = resolve; window.ipc.p
 // A batch of raw POSTs, with callHeaders, made from the transport's own script world
 // (keyed_floor.js, which the benchmark puts there): what the keyed half pays for its request
 // before any of the bridge's work. That world times its own batches; the page only asks and waits.
-function keyedBatch(count, atOnce = false) {
+function keyedBatch(count, atOnce = false, read = false) {
   return new Promise((resolve) => {
     const root = document.documentElement;
     root.dataset.keyedCount = String(count);
     root.dataset.keyedAtOnce = String(atOnce);
+    root.dataset.keyedRead = String(read);
     root.dataset.keyedHeaders = JSON.stringify(callHeaders);
     document.addEventListener('ordavin-bench-keyed-done', () => resolve(Number(root.dataset.keyedMs)), { once: true });
     document.dispatchEvent(new Event('ordavin-bench-keyed'));
@@ -68,6 +70,8 @@ const small = {
     .then((r) => r.arrayBuffer()),
   // The same POST from the transport's script world, where the endpoint's own requests start.
   raw_post_keyed: { batch: keyedBatch },
+  // The same, with each answer read as the keyed half reads an endpoint answer.
+  raw_post_keyed_read: { batch: (count) => keyedBatch(count, false, true) },
   raw_message: rawMessage,
 };
 
@@ -77,6 +81,7 @@ const atOnce = {
   raw_get: small.raw_get,
   raw_post: small.raw_post,
   raw_post_keyed: { all: (count) => keyedBatch(count, true) },
+  raw_post_keyed_read: { all: (count) => keyedBatch(count, true, true) },
 };
 
 // Each way returns the length of what arrived, checked against the size asked for.
@@ -146,9 +151,10 @@ for (let round = 0; round < ROUNDS; round++) {
   }
   for (const [name, call] of Object.entries(atOnce)) {
     const start = wallNow();
-    const ms = await timeAtOnce(call);
+    const times = [];
+    for (let run = 0; run < AT_ONCE_RUNS; run++) times.push(await timeAtOnce(call));
     (spans.at_once[name] = spans.at_once[name] || []).push([start, wallNow()]);
-    (samples.at_once[name] = samples.at_once[name] || []).push(ms);
+    (samples.at_once[name] = samples.at_once[name] || []).push(...times);
   }
   for (const mib of SIZES) {
     const size = mib * MiB;
@@ -162,7 +168,7 @@ for (let round = 0; round < ROUNDS; round++) {
   }
 }
 
-const results = { rounds: ROUNDS, calls: CALLS, batch: BATCH, at_once: AT_ONCE, small: {}, at_once_ms: {}, large: {}, spans };
+const results = { rounds: ROUNDS, calls: CALLS, batch: BATCH, at_once: AT_ONCE, at_once_runs: AT_ONCE_RUNS, small: {}, at_once_ms: {}, large: {}, spans };
 for (const [name, means] of Object.entries(samples.small)) {
   means.sort((a, b) => a - b);
   // A batch mean has 0.1 ms steps; the mean of the middle 80 % of batches is finer, and as
