@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "support/log.hpp"
@@ -39,6 +40,16 @@ SandboxCheck::SandboxCheck() : started_(g_get_monotonic_time()) {
       return;
     }
   }
+  // Making the process (a fork of this one, whose libraries are all mapped by now) takes some
+  // milliseconds that the UI thread need not wait for: it goes on opening the display meanwhile.
+  try {
+    spawner_ = std::thread([this] { spawn(); });
+  } catch (const std::system_error&) {
+    spawn();  // no thread to be had: the UI thread starts it, as it would otherwise
+  }
+}
+
+void SandboxCheck::spawn() {
   // The namespaces and mounts WebKit asks bubblewrap for, around a program that is surely there
   // (bubblewrap itself). As root bubblewrap needs no user namespace; as anyone else it does, and
   // a system may forbid those, or bubblewrap's use of them.
@@ -54,12 +65,18 @@ SandboxCheck::SandboxCheck() : started_(g_get_monotonic_time()) {
   if (!run_) unusable_ = std::string("bubblewrap cannot be run (") + (error ? error->message : "unknown error") + ")";
 }
 
+void SandboxCheck::join_spawner() {
+  if (spawner_.joinable()) spawner_.join();
+}
+
 SandboxCheck::~SandboxCheck() {
+  join_spawner();
   if (run_) g_subprocess_force_exit(run_.get());
 }
 
 bool SandboxCheck::apply(WebKitWebContext* context, const std::string& extension_dir) {
   const gint64 waited_from = g_get_monotonic_time();
+  join_spawner();
   if (run_) {
     gchar* raw_errors = nullptr;
     GErrorHandle error;

@@ -10,6 +10,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <thread>
 
 #include "gtk/protocol/glib_handles.hpp"
 
@@ -30,9 +31,15 @@ class SandboxCheck {
   bool apply(WebKitWebContext* context, const std::string& extension_dir);
 
  private:
+  // Runs on spawner_: starts bubblewrap.
+  void spawn();
+  // Until it has ended, only spawner_ touches unusable_ and run_.
+  void join_spawner();
+
   std::string unusable_;  // why the sandbox cannot start, once known; empty: it can
   GObjectHandle<GSubprocess> run_;
   gint64 started_ = 0;
+  std::thread spawner_;
 };
 
 }  // namespace ordavin::gtk
