@@ -2,6 +2,8 @@
 
 #include <re2/re2.h>
 
+#include <mutex>
+
 namespace ordavin::commands {
 
 namespace {
@@ -97,13 +99,40 @@ Result<std::string> translate_unicode_classes(std::string_view p) {
   return out;
 }
 
-OpenScope::OpenScope(std::string pattern, std::shared_ptr<const re2::RE2> regex)
+struct OpenScope::Regex {
+  std::string source;  // compiled on first use when `compiled` is still empty
+  std::shared_ptr<const re2::RE2> compiled;
+  std::once_flag once;
+
+  const re2::RE2* get() {
+    std::call_once(once, [this] {
+      if (compiled) return;
+      auto regex = compile_re2(source, source);
+      if (regex) compiled = std::move(*regex);  // a pattern that does not compile admits nothing
+    });
+    return compiled.get();
+  }
+};
+
+OpenScope::OpenScope(std::string pattern, std::shared_ptr<Regex> regex)
     : pattern_(std::move(pattern)), regex_(std::move(regex)) {}
+
+std::shared_ptr<OpenScope::Regex> OpenScope::ready(std::shared_ptr<const re2::RE2> compiled) {
+  auto out = std::make_shared<Regex>();
+  out->compiled = std::move(compiled);
+  return out;
+}
 
 Result<OpenScope> OpenScope::compile(std::string_view pattern) {
   auto regex = compile_re2(pattern, pattern);
   if (!regex) return regex.error();
-  return OpenScope(std::string(pattern), std::move(*regex));
+  return OpenScope(std::string(pattern), ready(std::move(*regex)));
+}
+
+OpenScope OpenScope::deferred(std::string_view pattern) {
+  auto regex = std::make_shared<Regex>();
+  regex->source = std::string(pattern);
+  return OpenScope(std::string(pattern), std::move(regex));
 }
 
 Result<OpenScope> OpenScope::compile_whole(std::string_view pattern) {
@@ -113,11 +142,12 @@ Result<OpenScope> OpenScope::compile_whole(std::string_view pattern) {
   if (!plain) return plain.error();
   auto grouped = compile_re2(reported, "^(?:" + std::string(pattern) + ")$");
   if (!grouped) return grouped.error();
-  return OpenScope(reported, std::move(*grouped));
+  return OpenScope(reported, ready(std::move(*grouped)));
 }
 
 bool OpenScope::admits(std::string_view target) const {
-  return re2::RE2::PartialMatch(re2::StringPiece(target.data(), target.size()), *regex_);
+  const re2::RE2* regex = regex_->get();
+  return regex != nullptr && re2::RE2::PartialMatch(re2::StringPiece(target.data(), target.size()), *regex);
 }
 
 Result<std::optional<OpenScope>> open_scope_from_settings(const nlohmann::json& shell_settings) {
@@ -132,9 +162,7 @@ Result<std::optional<OpenScope>> open_scope_from_settings(const nlohmann::json& 
 
   std::optional<OpenScope> scope;
   if (open == nullptr || open->is_null() || (open->is_boolean() && open->get<bool>())) {
-    auto compiled = OpenScope::compile(kDefaultOpenPattern);
-    if (!compiled) return compiled.error();
-    scope = std::move(*compiled);
+    scope = OpenScope::deferred(kDefaultOpenPattern);
   } else if (open->is_boolean()) {
     // switched off: every call is refused
   } else if (open->is_string()) {

@@ -39,6 +39,10 @@ class OpenScope {
   // reported is "^" + pattern + "$"; the alternatives of the pattern are grouped before the
   // anchors apply, so "a|b" cannot match a target that merely ends in "b".
   static Result<OpenScope> compile_whole(std::string_view pattern);
+  // The scope of a pattern known to compile (the built-in one), compiled when it first judges a
+  // target rather than while the application is built: compiling RE2's Unicode classes takes
+  // milliseconds that start-up would wait for, and most runs never open anything.
+  static OpenScope deferred(std::string_view pattern);
 
   // Whether the pattern matches somewhere in the target (subject to its own anchors).
   [[nodiscard]] bool admits(std::string_view target) const;
@@ -46,9 +50,11 @@ class OpenScope {
   [[nodiscard]] const std::string& pattern() const { return pattern_; }
 
  private:
-  OpenScope(std::string pattern, std::shared_ptr<const re2::RE2> regex);
+  struct Regex;
+  static std::shared_ptr<Regex> ready(std::shared_ptr<const re2::RE2> compiled);
+  OpenScope(std::string pattern, std::shared_ptr<Regex> regex);
   std::string pattern_;
-  std::shared_ptr<const re2::RE2> regex_;
+  std::shared_ptr<Regex> regex_;  // shared by the copies; compiled once, whichever thread asks first
 };
 
 // The scope the shell group's settings ask for (`shell_settings` is the manifest's

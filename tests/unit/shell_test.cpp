@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -78,6 +79,24 @@ TEST(OpenScope, DefaultPatternTable) {
   for (const auto& c : cases) {
     EXPECT_EQ(scope->admits(c.target), c.admitted) << '"' << c.target << '"';
   }
+  // The scope the host is built with compiles on its first use, which may come from several
+  // workers at once; it judges as the compiled one does.
+  const OpenScope deferred = OpenScope::deferred(kDefaultOpenPattern);
+  EXPECT_EQ(deferred.pattern(), kDefaultOpenPattern);
+  std::vector<std::thread> workers;
+  std::mutex mutex;
+  std::vector<std::string> wrong;
+  for (int worker = 0; worker < 4; ++worker) {
+    workers.emplace_back([&, copy = deferred] {
+      for (const auto& c : cases) {
+        if (copy.admits(c.target) == c.admitted) continue;
+        std::lock_guard lock(mutex);
+        wrong.emplace_back(c.target);
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " targets judged otherwise, the first: \"" << wrong.front() << '"';
 }
 
 TEST(OpenScope, NeverMatchingPatternMatchesNothing) {
