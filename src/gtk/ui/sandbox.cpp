@@ -1,10 +1,18 @@
 #include "gtk/ui/sandbox.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
+#include <string>
 #include <utility>
 
+#include "gtk/protocol/glib_handles.hpp"
 #include "support/log.hpp"
 
 namespace ordavin::gtk {
@@ -40,16 +48,6 @@ SandboxCheck::SandboxCheck() : started_(g_get_monotonic_time()) {
       return;
     }
   }
-  // Making the process (a fork of this one, whose libraries are all mapped by now) takes some
-  // milliseconds that the UI thread need not wait for: it goes on opening the display meanwhile.
-  try {
-    spawner_ = std::thread([this] { spawn(); });
-  } catch (const std::system_error&) {
-    spawn();  // no thread to be had: the UI thread starts it, as it would otherwise
-  }
-}
-
-void SandboxCheck::spawn() {
   // The namespaces and mounts WebKit asks bubblewrap for, around a program that is surely there
   // (bubblewrap itself). As root bubblewrap needs no user namespace; as anyone else it does, and
   // a system may forbid those, or bubblewrap's use of them.
@@ -59,38 +57,72 @@ void SandboxCheck::spawn() {
                         "--die-with-parent",
                         kBubblewrap, "--version",
                         nullptr};
-  GErrorHandle error;
-  run_ = adopt(g_subprocess_newv(
-      argv, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE), out(error)));
-  if (!run_) unusable_ = std::string("bubblewrap cannot be run (") + (error ? error->message : "unknown error") + ")";
-}
-
-void SandboxCheck::join_spawner() {
-  if (spawner_.joinable()) spawner_.join();
+  int errors[2];
+  if (pipe2(errors, O_CLOEXEC) != 0) {
+    unusable_ = std::string("bubblewrap cannot be run (") + std::strerror(errno) + ")";
+    return;
+  }
+  // Spawned, not forked: copying this process's mappings (all of its libraries are loaded by
+  // now) held the UI thread for milliseconds. The child gets nothing of this process's but its
+  // stderr pipe: /dev/null for the rest of the standard three, every other descriptor closed.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  const int failed = posix_spawn(&child_, kBubblewrap, &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(errors[1]);
+  if (failed != 0) {
+    close(errors[0]);
+    child_ = -1;
+    unusable_ = std::string("bubblewrap cannot be run (") + std::strerror(failed) + ")";
+    return;
+  }
+  errors_ = errors[0];
 }
 
 SandboxCheck::~SandboxCheck() {
-  join_spawner();
-  if (run_) g_subprocess_force_exit(run_.get());
+  if (child_ > 0) {
+    kill(child_, SIGKILL);
+    while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (errors_ >= 0) close(errors_);
 }
 
 bool SandboxCheck::apply(WebKitWebContext* context, const std::string& extension_dir) {
   const gint64 waited_from = g_get_monotonic_time();
-  join_spawner();
-  if (run_) {
-    gchar* raw_errors = nullptr;
-    GErrorHandle error;
-    const bool read = g_subprocess_communicate_utf8(run_.get(), nullptr, nullptr, nullptr, &raw_errors, out(error));
-    GCharHandle errors(raw_errors);
-    if (!read) {
-      unusable_ = std::string("bubblewrap's check failed (") + (error ? error->message : "unknown error") + ")";
-    } else if (!g_subprocess_get_successful(run_.get())) {
-      const std::string said = first_line(errors.get());
-      unusable_ =
-          "bubblewrap cannot make a sandbox here (" +
-          (said.empty() ? "it ended with status " + std::to_string(g_subprocess_get_status(run_.get())) : said) + ")";
+  if (child_ > 0) {
+    // What it wrote (a few lines at most), then how it ended.
+    std::string errors;
+    char chunk[512];
+    for (;;) {
+      const ssize_t got = read(errors_, chunk, sizeof chunk);
+      if (got > 0) {
+        if (errors.size() < 4096) errors.append(chunk, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
     }
-    run_.reset();
+    close(errors_);
+    errors_ = -1;
+    int status = 0;
+    pid_t waited = 0;
+    while ((waited = waitpid(child_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    const int wait_error = errno;
+    child_ = -1;
+    if (waited < 0) {
+      unusable_ = std::string("bubblewrap's check failed (") + std::strerror(wait_error) + ")";
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      GCharHandle valid(g_utf8_make_valid(errors.data(), static_cast<gssize>(errors.size())));
+      const std::string said = first_line(valid.get());
+      const std::string ended = WIFEXITED(status) ? "it ended with status " + std::to_string(WEXITSTATUS(status))
+                                                  : "it was ended by signal " + std::to_string(WTERMSIG(status));
+      unusable_ = "bubblewrap cannot make a sandbox here (" + (said.empty() ? ended : said) + ")";
+    }
   }
   const gint64 now = g_get_monotonic_time();
   const std::string timing = "the check was read " + std::to_string((now - started_) / 1000) +

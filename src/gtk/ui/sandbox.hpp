@@ -9,10 +9,10 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-#include <string>
-#include <thread>
+#include <sys/types.h>
 
-#include "gtk/protocol/glib_handles.hpp"
+#include <string>
+
 
 namespace ordavin::gtk {
 
@@ -31,15 +31,10 @@ class SandboxCheck {
   bool apply(WebKitWebContext* context, const std::string& extension_dir);
 
  private:
-  // Runs on spawner_: starts bubblewrap.
-  void spawn();
-  // Until it has ended, only spawner_ touches unusable_ and run_.
-  void join_spawner();
-
   std::string unusable_;  // why the sandbox cannot start, once known; empty: it can
-  GObjectHandle<GSubprocess> run_;
+  pid_t child_ = -1;      // bubblewrap's run, until it has been waited for
+  int errors_ = -1;       // the read end of its stderr
   gint64 started_ = 0;
-  std::thread spawner_;
 };
 
 }  // namespace ordavin::gtk
