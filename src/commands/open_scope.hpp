@@ -1,6 +1,7 @@
 #pragma once
 // The open scope: the regular expression every target of the external open must match. Built
-// once from the shell group's settings while the application is built, then shared read-only.
+// once from the shell group's settings while the application is built (the built-in pattern is
+// compiled on its first use), then shared read-only.
 //
 // Matching is RE2's (no backtracking), made to behave like a Unicode-mode engine: \w, \d and \s
 // (and their negations) are translated to the Unicode word, decimal digit and white-space classes

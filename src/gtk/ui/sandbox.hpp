@@ -6,13 +6,10 @@
 // process, and then ends the whole program (bubblewrap or the proxy missing, or bubblewrap
 // unable to make its namespaces), so there would be no web process crash to recover from, and
 // no crash page; only a program that dies at every start.
-#include <gio/gio.h>
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
-#include <sys/types.h>
-
 #include <string>
-
 
 namespace ordavin::gtk {
 
