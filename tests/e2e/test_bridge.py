@@ -67,6 +67,15 @@ class LocalPage(BridgeCase):
         self.assertEqual(out['metadata'], {'currentWindow': {'label': 'main'}, 'currentWebview': {'label': 'main'}})
         self.assertEqual(out['convert'], ['asset://localhost/%2Ftmp%2Fa%20b%3Ac%5Cd', 'ipc://localhost/x'])
 
+    def test_a_request_the_engine_refuses_is_answered_over_the_message_port(self):
+        status, out, err = self.run_page(f'{LOCAL}/index.html', 'refused_request.js')
+        self.assertEqual(status, 0, err)
+        self.assertEqual((out['before'], out['warnedBefore']), ({'ok': '1.0.0'}, 0))
+        self.assertEqual(out['refused'], {'ok': '1.0.0'})
+        self.assertEqual(out['after'], {'ok': 'Ordavin'})
+        self.assertEqual(out['warnings'], ['IPC custom protocol failed, the page bridge will use the message port '
+                                           'fallback from now on'])
+
     def test_harness_test_commands(self):
         # Over the message port a binary result is an array of its numbers.
         for page, blocked in (('index.html', False), ('fallback.html', True)):

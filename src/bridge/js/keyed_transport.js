@@ -21,10 +21,10 @@
   const stringify = JSON.stringify;
   const encodeComponent = encodeURIComponent;
   const stamp = native.stamp;
-  // Requests (and most messages, below) leave in a job of this world, queued in call order, once
-  // the page half's hand-over (a native call from the page world) has returned: started inside
-  // that call, every request cost the web process more, and a thousand calls made at once took
-  // about a half longer.
+  // Requests (and most messages, below) leave in a job of this world, in call order, once the
+  // page half's hand-over (a native call from the page world) has returned: started inside that
+  // call, every request cost the web process more, and a thousand calls made at once took about a
+  // half longer. The requests of one turn leave together, in one job.
   const resolved = Promise.resolve();
   const keyField = ',' + stringify('@kInvokeKeyField@') + ':' + stringify(invokeKey) + '}';
   const plainEndpoint = endpointOrigins.plain + '/';
@@ -41,11 +41,21 @@
     return (secure ? secureEndpoint : plainEndpoint) + encodeComponent(cmd);
   }
 
+  let requests = [];
+  function sendRequests() {
+    const leaving = requests;
+    requests = [];
+    for (const request of leaving) request();
+  }
+
   // One call over the command endpoint; `call` is the extension's number for it. The answer goes
   // back through `settle` as the body's bytes, or as its text decoded here (JSON text, which is
   // read into the page world there, or plain text); an answer that cannot be read, or any other
   // failure, sends the call over the message port instead (the page half does that, through
-  // `fail`).
+  // `fail`). Each step takes its failure along, so that a call costs two promise jobs (the
+  // response, its body): a promise chain with a job to start, a promise handed back from each
+  // step and a catch at the end cost eight, and 1,000 calls made at once a tenth more time on the
+  // web process's main thread.
   function call(number, cmd, callback, error, headerList, contentType, body, secure) {
     // As name and value pairs, which fetch reads in order as a Headers object would take them:
     // no Headers object of its own for each call.
@@ -55,18 +65,36 @@
     }
     headers.push(['Content-Type', contentType], ['@kCallbackHeader@', String(callback)],
                  ['@kErrorHeader@', String(error)], ['@kInvokeKeyHeader@', invokeKey], ['@kDocumentHeader@', stamp]);
-    resolved.then(() => send(endpointUrl(cmd, secure), { method: 'POST', body: body, headers: headers }))
-      .then((response) => {
+    const failed = () => {
+      native.fail(number);
+    };
+    const settled = (target, kind) => (value) => {
+      try {
+        if (native.settle(number, target, kind, value) === false) failed();
+      } catch (e) {
+        failed();
+      }
+    };
+    const answered = (response) => {
+      try {
         const target = response.headers.get('@kResponseHeader@') === 'ok' ? callback : error;
         const type = (response.headers.get('Content-Type') || '').split(',')[0];
         const kind = type === 'application/json' ? 'json' : type === 'text/plain' ? 'text' : 'bytes';
         // A text is decoded by the response itself (as UTF-8, as a TextDecoder would), with no
         // buffer made for it on the way.
-        return (kind === 'bytes' ? response.arrayBuffer() : response.text()).then((value) => {
-          if (native.settle(number, target, kind, value) === false) throw new Error('unreadable answer');
-        });
-      })
-      .catch(() => native.fail(number));
+        (kind === 'bytes' ? response.arrayBuffer() : response.text()).then(settled(target, kind), failed);
+      } catch (e) {
+        failed();
+      }
+    };
+    const request = () => {
+      try {
+        send(endpointUrl(cmd, secure), { method: 'POST', body: body, headers: headers }).then(answered, failed);
+      } catch (e) {
+        failed();
+      }
+    };
+    if (requests.push(request) === 1) resolved.then(sendRequests);
   }
 
   // One call over the message port: the page half's text, with the key spliced into the
