@@ -66,6 +66,7 @@ class LocalPage(BridgeCase):
         self.assertEqual(out['pathConstants'], {'sep': '/', 'delimiter': ':'})
         self.assertEqual(out['metadata'], {'currentWindow': {'label': 'main'}, 'currentWebview': {'label': 'main'}})
         self.assertEqual(out['convert'], ['asset://localhost/%2Ftmp%2Fa%20b%3Ac%5Cd', 'ipc://localhost/x'])
+        self.assertEqual(out['callbacksLeft'], 0)
 
     def test_a_request_the_engine_refuses_is_answered_over_the_message_port(self):
         status, out, err = self.run_page(f'{LOCAL}/index.html', 'refused_request.js')

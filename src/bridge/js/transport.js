@@ -77,6 +77,10 @@
     return String(data);
   }
 
+  function handOverCall(message, failed, headers, contentType, body) {
+    handOver('call', failed, String(message.cmd), message.callback, message.error, headers, contentType, body, secure);
+  }
+
   function sendOverEndpoint(message) {
     const encoded = encode(message.payload);
     const headers = [];
@@ -97,12 +101,16 @@
     }
     if (secure === undefined) secure = bridge.convertFileSrc('', 'ipc').startsWith('https:');
     const body = bodyOf(isArray(encoded.data) ? String(encoded.data) : encoded.data);
+    // Once the endpoint is allowed, at once (no closure for a wait there is no need for).
+    if (endpointAllowed === true && !endpointFailed) {
+      handOverCall(message, failed, headers, encoded.contentType, body);
+      return;
+    }
     whenEndpointAllowed(() => {
       if (endpointFailed) {
         sendOverMessagePort(message);
       } else {
-        handOver('call', failed, String(message.cmd), message.callback, message.error, headers, encoded.contentType,
-                 body, secure);
+        handOverCall(message, failed, headers, encoded.contentType, body);
       }
     }, failed);
   }

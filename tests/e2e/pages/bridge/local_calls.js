@@ -2,6 +2,7 @@
 const B = window.__ORDAVIN_BRIDGE__;
 const settle = (p) => p.then((value) => ({ ok: value }), (error) => ({ error }));
 const out = {};
+const registered = B.callbacks.size;
 out.version = await settle(B.invoke('plugin:app|version'));
 out.name = await settle(B.invoke('plugin:app|name'));
 out.hostVersion = await settle(B.invoke('plugin:app|ordavin_version'));
@@ -27,4 +28,6 @@ out.channelFetch = await settle(B.invoke('plugin:__CHANNEL_STORE__|fetch', null)
 out.pathConstants = { sep: B.plugins.path.sep, delimiter: B.plugins.path.delimiter };
 out.metadata = B.metadata;
 out.convert = [B.convertFileSrc('/tmp/a b:c\\d'), B.convertFileSrc('x', 'ipc')];
+// Every call above has settled: none of their callbacks is left behind, the other of each pair neither.
+out.callbacksLeft = B.callbacks.size - registered;
 return out;
