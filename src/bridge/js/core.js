@@ -63,18 +63,18 @@
   // Calls made before the dispatcher exists wait here; one 50 ms timer chain polls for it.
   const queued = [];
   let polling = false;
-  function whenDispatcherReady(action) {
+  function dispatch(message) {
     if (typeof bridge.ipc === 'function') {
-      action();
+      bridge.ipc(message);
       return;
     }
-    queued.push(action);
+    queued.push(message);
     if (polling) return;
     polling = true;
     const poll = () => {
       if (typeof bridge.ipc === 'function') {
         polling = false;
-        for (const run of queued.splice(0)) run();
+        for (const waiting of queued.splice(0)) bridge.ipc(waiting);
       } else {
         setTimeout(poll, 50);
       }
@@ -83,10 +83,9 @@
   }
 
   // A call's two callbacks, each taking both away: registered as they are, without the wrappers
-  // that transformCallback puts around a page's own, and the call handed on without a closure
-  // while the dispatcher is there (always, but for calls made before its script ran). Two
-  // closures and a few calls fewer for each call were a twentieth of the web process's work for
-  // a thousand calls made at once.
+  // that transformCallback puts around a page's own, and the call handed on as it is, with no
+  // closure to wait for the dispatcher. Two closures and a few calls fewer for each call were a
+  // twentieth of the web process's work for a thousand calls made at once.
   function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
       const callback = freeId();
@@ -101,13 +100,7 @@
         callbacks.delete(callback);
         reject(failure);
       });
-      if (typeof bridge.ipc === 'function') {
-        bridge.ipc({ cmd, callback, error, payload, options });
-      } else {
-        whenDispatcherReady(() => {
-          bridge.ipc({ cmd, callback, error, payload, options });
-        });
-      }
+      dispatch({ cmd, callback, error, payload, options });
     });
   }
 

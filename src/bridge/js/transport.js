@@ -102,7 +102,7 @@
     if (secure === undefined) secure = bridge.convertFileSrc('', 'ipc').startsWith('https:');
     const body = bodyOf(isArray(encoded.data) ? String(encoded.data) : encoded.data);
     // Once the endpoint is allowed, at once (no closure for a wait there is no need for).
-    if (endpointAllowed === true && !endpointFailed) {
+    if (endpointAllowed === true) {
       handOverCall(message, failed, headers, encoded.contentType, body);
       return;
     }
